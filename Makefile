@@ -1,0 +1,42 @@
+# Two commands on a fresh Debian 12 machine: `make run` and `make test`.
+BUILD     ?= build
+JOBS      ?= $(shell nproc)
+SUDO      := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+APT_ENV   := DEBIAN_FRONTEND=noninteractive
+
+BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
+                  fonts-dejavu-core
+TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils python3 \
+                  dbus-daemon at-spi2-core python3-pyatspi imagemagick
+
+# Installs only what is missing, with one `apt-get update` before it.
+define apt_install
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null \
+	    | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	    echo "installing: $$missing"; \
+	    $(SUDO) $(APT_ENV) apt-get update -qq && \
+	    $(SUDO) $(APT_ENV) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+endef
+
+.PHONY: run test build deps test-deps clean
+
+deps:
+	$(call apt_install,$(BUILD_PACKAGES))
+
+test-deps: deps
+	$(call apt_install,$(TEST_PACKAGES))
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/pero
+
+test: test-deps build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,128 @@
+#include "Unit1.h"
+
+#include "app/TApplication.h"
+#include "controls/MenuLevel.h"
+#include "controls/TImageList.h"
+#include "document/FileDialogs.h"
+#include "document/TMemoStrings.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+#include <QWindow>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+// The window's stored place and outer size, frame and title bar included.
+constexpr QPoint StoredFramePosition(383, 158);
+constexpr QSize StoredOuterSize(1088, 751);
+constexpr int StoredFontHeight = 11;
+constexpr int StoredPixelsPerInch = 96;
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setupUi(this);
+    OpenDialog1 = new TOpenDialog(this);
+    SaveDialog1 = new TSaveDialog(this);
+    ImageList1 = new TImageList(this);
+    ToolBar1->SetImages(ImageList1);
+    BindHandlers();
+    AdaptToScreen();
+    RefreshMenuLevel(MainMenu1);
+    for (QMenu* menu : {Soubor1, Editace1})
+        connect(menu, &QMenu::aboutToShow, menu, [menu] { RefreshMenuLevel(menu); });
+    resize(StoredOuterSize);
+    move(StoredFramePosition);
+    Memo1->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BindHandlers() {
+    const std::pair<QObject*, Handler> bindings[] = {
+        {novy1, &TForm1::novy1Click},         {Otevrit1, &TForm1::Otevrit1Click},
+        {Ulozit1, &TForm1::Ulozit1Click},     {Konec1, &TForm1::Konec1Click},
+        {Koprovat1, &TForm1::Koprovat1Click}, {Vyjmout1, &TForm1::Vyjmout1Click},
+        {Vloit1, &TForm1::Vloit1Click},       {ToolButton1, &TForm1::novy1Click},
+        {ToolButton2, &TForm1::Otevrit1Click}, {ToolButton3, &TForm1::Ulozit1Click},
+        {ToolButton5, &TForm1::Koprovat1Click}, {ToolButton6, &TForm1::Vyjmout1Click},
+        {ToolButton7, &TForm1::Vloit1Click},
+    };
+    for (const auto& [source, handler] : bindings)
+        Bind(source, handler);
+}
+
+void TForm1::Bind(QObject* source, Handler handler) {
+    const auto run = [this, source, handler] {
+        Application()->Dispatch(source, [&] { (this->*handler)(source); });
+    };
+    if (auto* action = qobject_cast<QAction*>(source))
+        connect(action, &QAction::triggered, this, run);
+    else if (auto* button = qobject_cast<QAbstractButton*>(source))
+        connect(button, &QAbstractButton::clicked, this, run);
+}
+
+// Keeps the font's size in points on a screen of another resolution; the
+// window's place and outer size stay as stored.
+void TForm1::AdaptToScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const qreal pixelsPerInch = screen ? screen->logicalDotsPerInchY() * ratio : StoredPixelsPerInch;
+    const int height = qRound(StoredFontHeight * pixelsPerInch / StoredPixelsPerInch);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(qMax(1, qRound(height / ratio)));
+    setFont(font);
+}
+
+// The frame's size is known only once the window manager has framed the
+// window; then the client area is sized so that the outer frame is as stored.
+void TForm1::PlaceOuterFrame() {
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    if (outerFramePlaced_ || frame == client)
+        return;
+    outerFramePlaced_ = true;
+    resize(StoredOuterSize - (frame.size() - client.size()));
+    move(StoredFramePosition);
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+        PlaceOuterFrame();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+// Closing the window ends the program; the window stays until shutdown.
+void TForm1::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    Application()->RequestQuit();
+}
+
+void TForm1::novy1Click(QObject*) { Memo1->Lines()->Clear(); }
+
+void TForm1::Otevrit1Click(QObject*) {
+    if (!OpenDialog1->Execute())
+        return;
+    const QString fileName = OpenDialog1->FileName();
+    Memo1->Lines()->LoadFromFile(fileName);
+}
+
+void TForm1::Ulozit1Click(QObject*) {
+    if (!SaveDialog1->Execute())
+        return;
+    const QString fileName = SaveDialog1->FileName();
+    Memo1->Lines()->SaveToFile(fileName);
+}
+
+void TForm1::Konec1Click(QObject*) { Application()->RequestQuit(); }
+void TForm1::Koprovat1Click(QObject*) { Memo1->CopyToClipboard(); }
+void TForm1::Vyjmout1Click(QObject*) { Memo1->CutToClipboard(); }
+void TForm1::Vloit1Click(QObject*) { Memo1->PasteFromClipboard(); }

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+// The end of the desktop session reaches a program as SIGTERM or SIGHUP;
+// both become an ordinary quit request on the event loop.
+void InstallQuitSignals(QObject* owner, std::function<void()> quit);

@@ -1,0 +1,116 @@
+#include "app/TApplication.h"
+
+#include "app/ErrorText.h"
+#include "app/QuitSignals.h"
+#include "app/Title.h"
+#include "document/Exceptions.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <new>
+
+namespace {
+// Hands any exception as one of ours to use, so nothing is passed over.
+template <class Use> void WithFailure(std::exception_ptr failure, Use&& use) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+        use(e);
+    } catch (const std::bad_alloc&) {
+        use(EOutOfMemory());
+    } catch (const std::exception& e) {
+        use(Exception(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        use(Exception(QStringLiteral("Unknown failure")));
+    }
+}
+} // namespace
+
+TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    title_ = TitleFromModulePath(ModulePath());
+    // Names the program to the window manager (WM_CLASS); captions stay their own.
+    setApplicationName(title_);
+    setApplicationDisplayName(QString());
+    setQuitOnLastWindowClosed(false);
+    InstallQuitSignals(this, [this] { RequestQuit(); });
+}
+
+TApplication::~TApplication() { delete mainForm_; }
+
+void TApplication::SetMainForm(QMainWindow* form) {
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+void TApplication::Run() {
+    if (mainForm_)
+        mainForm_->show();
+    if (!quitPosted_)
+        exec();
+    terminated_ = true;
+}
+
+void TApplication::RequestQuit() {
+    if (quitPosted_)
+        return;
+    quitPosted_ = true;
+    QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
+}
+
+void TApplication::ReportFailure(const Exception& failure, QObject* /*sender*/) {
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    ShowErrorBox(failure);
+}
+
+void TApplication::ShowErrorBox(const Exception& failure) {
+    MessageBox(ErrorBoxText(failure.Message()), title_);
+}
+
+int TApplication::MessageBox(const QString& text, const QString& caption) {
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, active);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
+    const int result = box.exec();
+    if (active) {
+        active->activateWindow();
+        active->raise();
+    }
+    return result;
+}
+
+void TApplication::ReportCurrentFailure(QObject* sender) noexcept {
+    try {
+        WithFailure(std::current_exception(),
+                    [&](const Exception& e) { ReportFailure(e, sender); });
+    } catch (...) {
+        // A failure while reporting one has nowhere left to go.
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ReportCurrentFailure(receiver);
+        return true;
+    }
+}
+
+void ShowStartupFailure(std::exception_ptr failure) {
+    QString text;
+    WithFailure(failure, [&](const Exception& e) {
+        text = StartupFailureText(e.ClassName(), LocateCode(e.Address()), e.Message());
+    });
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                    QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

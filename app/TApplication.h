@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <exception>
+
+class Exception;
+class QMainWindow;
+
+// The one application object: its title, the failure guard, the error box
+// and the quit request.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    const QString& Title() const { return title_; }
+    QMainWindow* MainForm() const { return mainForm_; }
+    // Takes ownership; the first form becomes the main window.
+    void SetMainForm(QMainWindow* form);
+
+    // Shows the main window and runs the event loop until a quit request.
+    void Run();
+    // Asks the event loop to end; harmless when said more than once.
+    void RequestQuit();
+    bool Terminated() const { return terminated_; }
+
+    void ReportFailure(const Exception& failure, QObject* sender);
+    void ShowErrorBox(const Exception& failure);
+
+    // Runs work; whatever failure escapes it reaches ReportFailure once.
+    template <class Work> void Dispatch(QObject* sender, Work&& work) noexcept {
+        try {
+            work();
+        } catch (...) {
+            ReportCurrentFailure(sender);
+        }
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    // Maps the exception in flight onto the Exception hierarchy and reports it.
+    void ReportCurrentFailure(QObject* sender) noexcept;
+    int MessageBox(const QString& text, const QString& caption);
+
+    QString title_;
+    QMainWindow* mainForm_ = nullptr;
+    bool terminated_ = false;
+    bool quitPosted_ = false;
+};
+
+// The application object, as the rest of the program reaches it.
+TApplication* Application();
+
+// The text of the failure in flight and the box for a failure before the
+// event loop runs; the caller exits with code 1 afterwards.
+void ShowStartupFailure(std::exception_ptr failure);

@@ -1,0 +1,21 @@
+#include "Unit1.h"
+#include "app/TApplication.h"
+
+#include <exception>
+
+int main(int argc, char** argv) {
+    // The command line is not the program's to read: Qt sees only the name.
+    static char fallbackName[] = "pero";
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    TApplication application(qtArgc, qtArgv);
+    try {
+        Form1 = new TForm1();
+        application.SetMainForm(Form1);
+        application.Run();
+    } catch (...) {
+        ShowStartupFailure(std::current_exception());
+        return 1;
+    }
+    return 0;
+}

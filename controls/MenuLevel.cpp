@@ -1,0 +1,3 @@
+#include "controls/MenuLevel.h"
+
+void RefreshMenuLevel(QWidget*) {}

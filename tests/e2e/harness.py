@@ -1,0 +1,226 @@
+"""Drives the real pero binary under a private Xvfb display, as a person would.
+
+A test file defines functions named test_*, each taking a Desktop, and ends
+with `run(globals())`. Every test gets a fresh X server, window manager and
+program, and a fresh temporary home folder (desktop.home).
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+BINARY = os.environ.get("PERO_BINARY") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "pero")
+SCREEN = "1600x1000x24"
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    def __init__(self, window_manager=True, accessibility=False):
+        self.home = tempfile.mkdtemp(prefix="pero-e2e-")
+        self.processes = []
+        self.program = None
+        self.env = {
+            "PATH": "/usr/sbin:/usr/bin:/sbin:/bin",
+            "HOME": self.home,
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "XDG_RUNTIME_DIR": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "QT_QPA_PLATFORM": "xcb",
+        }
+        self.display = self._start_xvfb()
+        self.env["DISPLAY"] = self.display
+        if accessibility:
+            self._start_dbus()
+        if window_manager:
+            self._spawn(["openbox", "--sm-disable"])
+            wait_until(self._wm_running, what="window manager")
+
+    # --- set-up -----------------------------------------------------------
+    def _spawn(self, argv, **kwargs):
+        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
+             "-ac"], pass_fds=[write_end], env=self.env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(process)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        return ":" + number.decode().strip()
+
+    def _start_dbus(self):
+        out = subprocess.check_output(
+            ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+            env=self.env, text=True).split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
+        self.dbus_pid = int(out[1])
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.env["NO_AT_BRIDGE"] = "0"
+
+    def _wm_running(self):
+        result = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True)
+        return result.returncode == 0
+
+    # --- the program ------------------------------------------------------
+    def start(self, binary=BINARY, cwd=None):
+        self.program = self._spawn([binary], cwd=cwd or self.home)
+        self.window = wait_until(lambda: self.find_window("Form1"), what="the main window")
+        wait_until(lambda: self.active_window() == self.window, what="the window active")
+        time.sleep(0.2)
+        return self.window
+
+    def windows(self):
+        """The program's top-level windows as (id, title)."""
+        out = subprocess.run(["wmctrl", "-lp"], env=self.env, capture_output=True,
+                             text=True).stdout
+        found = []
+        for line in out.splitlines():
+            parts = line.split(None, 4)
+            if len(parts) >= 4 and self.program and parts[2] == str(self.program.pid):
+                found.append((int(parts[0], 16), parts[4] if len(parts) > 4 else ""))
+        return found
+
+    def find_window(self, title):
+        for window, name in self.windows():
+            if name == title:
+                return window
+        return None
+
+    def active_window(self):
+        out = self.xdotool("getactivewindow", check=False)
+        return int(out) if out.strip().isdigit() else None
+
+    def wait_exit(self, timeout=10):
+        return self.program.wait(timeout=timeout)
+
+    # --- input ------------------------------------------------------------
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env,
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"xdotool {args}: {result.stderr}")
+        return result.stdout
+
+    def key(self, *keys, delay=0.05):
+        for k in keys:
+            self.xdotool("key", "--clearmodifiers", k)
+            time.sleep(delay)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "20", text)
+        time.sleep(0.1)
+
+    def click(self, x, y, button=1, repeat=1, window=None):
+        """Clicks at x, y inside window (the main window's client area by default)."""
+        self.xdotool("mousemove", "--window", window or self.window, x, y)
+        self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
+        time.sleep(0.15)
+
+    def geometry(self, window=None):
+        """The client area's (x, y, width, height) on the screen."""
+        out = subprocess.run(["xwininfo", "-id", str(window or self.window)], env=self.env,
+                             capture_output=True, text=True).stdout
+        values = {}
+        for line in out.splitlines():
+            if ":" in line:
+                name, _, value = line.strip().partition(":")
+                values[name.strip()] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def frame_extents(self, window=None):
+        """(left, right, top, bottom) of the window manager's frame."""
+        out = subprocess.run(["xprop", "-id", str(window or self.window), "_NET_FRAME_EXTENTS"],
+                             env=self.env, capture_output=True, text=True).stdout
+        if "=" not in out:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+    # --- clipboard --------------------------------------------------------
+    def clipboard(self, selection="clipboard"):
+        result = subprocess.run(["xclip", "-o", "-selection", selection], env=self.env,
+                                capture_output=True, timeout=5)
+        return result.stdout if result.returncode == 0 else None
+
+    def set_clipboard(self, data: bytes, selection="clipboard"):
+        process = subprocess.Popen(["xclip", "-i", "-selection", selection], env=self.env,
+                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        process.communicate(data, timeout=5)
+        self.processes.append(process)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", path],
+                       env=self.env, check=True)
+
+    # --- tear-down --------------------------------------------------------
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGKILL)
+                process.wait()
+        if getattr(self, "dbus_pid", None):
+            try:
+                os.kill(self.dbus_pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def run(namespace, **desktop_options):
+    """Runs every test_* function of a test file, each on a fresh desktop."""
+    only = sys.argv[1:]
+    tests = [(name, f) for name, f in namespace.items()
+             if name.startswith("test_") and callable(f) and (not only or name in only)]
+    passed = failed = 0
+    for name, test in tests:
+        desktop = Desktop(**getattr(test, "desktop_options", desktop_options))
+        started = time.monotonic()
+        try:
+            test(desktop)
+            passed += 1
+            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}", flush=True)
+            traceback.print_exc()
+        finally:
+            desktop.close()
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed or not tests else 0)
+
+
+def options(**desktop_options):
+    """Decorator: run this test on a desktop made with these options."""
+    def decorate(test):
+        test.desktop_options = desktop_options
+        return test
+    return decorate
