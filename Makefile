@@ -7,7 +7,7 @@ APT_ENV   := DEBIAN_FRONTEND=noninteractive
 BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
                   fonts-dejavu-core
 TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils python3 \
-                  dbus-daemon at-spi2-core python3-pyatspi imagemagick
+                  dbus-daemon at-spi2-core python3-pyatspi
 
 # Installs only what is missing, with one `apt-get update` before it.
 define apt_install

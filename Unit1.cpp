@@ -40,11 +40,11 @@ TForm1::~TForm1() = default;
 
 void TForm1::BindHandlers() {
     const std::pair<QObject*, Handler> bindings[] = {
-        {novy1, &TForm1::novy1Click},         {Otevrit1, &TForm1::Otevrit1Click},
-        {Ulozit1, &TForm1::Ulozit1Click},     {Konec1, &TForm1::Konec1Click},
-        {Koprovat1, &TForm1::Koprovat1Click}, {Vyjmout1, &TForm1::Vyjmout1Click},
-        {Vloit1, &TForm1::Vloit1Click},       {ToolButton1, &TForm1::novy1Click},
-        {ToolButton2, &TForm1::Otevrit1Click}, {ToolButton3, &TForm1::Ulozit1Click},
+        {novy1, &TForm1::novy1Click},           {Otevrit1, &TForm1::Otevrit1Click},
+        {Ulozit1, &TForm1::Ulozit1Click},       {Konec1, &TForm1::Konec1Click},
+        {Koprovat1, &TForm1::Koprovat1Click},   {Vyjmout1, &TForm1::Vyjmout1Click},
+        {Vloit1, &TForm1::Vloit1Click},         {ToolButton1, &TForm1::novy1Click},
+        {ToolButton2, &TForm1::Otevrit1Click},  {ToolButton3, &TForm1::Ulozit1Click},
         {ToolButton5, &TForm1::Koprovat1Click}, {ToolButton6, &TForm1::Vyjmout1Click},
         {ToolButton7, &TForm1::Vloit1Click},
     };
@@ -64,11 +64,17 @@ void TForm1::Bind(QObject* source, Handler handler) {
 
 // Keeps the font's size in points on a screen of another resolution; the
 // window's place and outer size stay as stored.
+int TForm1::FontHeightAt(int pixelsPerInch) {
+    // Rounded to the nearest whole pixel, halves away from zero.
+    return (StoredFontHeight * pixelsPerInch + StoredPixelsPerInch / 2) / StoredPixelsPerInch;
+}
+
 void TForm1::AdaptToScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const qreal pixelsPerInch = screen ? screen->logicalDotsPerInchY() * ratio : StoredPixelsPerInch;
-    const int height = qRound(StoredFontHeight * pixelsPerInch / StoredPixelsPerInch);
+    const int pixelsPerInch =
+        screen ? qRound(screen->logicalDotsPerInchY() * ratio) : StoredPixelsPerInch;
+    const int height = FontHeightAt(pixelsPerInch);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(qMax(1, qRound(height / ratio)));
     setFont(font);
@@ -106,7 +112,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Application()->RequestQuit();
 }
 
-void TForm1::novy1Click(QObject*) { Memo1->Lines()->Clear(); }
+void TForm1::novy1Click(QObject*) {
+    Memo1->Lines()->Clear();
+}
 
 void TForm1::Otevrit1Click(QObject*) {
     if (!OpenDialog1->Execute())
@@ -122,7 +130,15 @@ void TForm1::Ulozit1Click(QObject*) {
     Memo1->Lines()->SaveToFile(fileName);
 }
 
-void TForm1::Konec1Click(QObject*) { Application()->RequestQuit(); }
-void TForm1::Koprovat1Click(QObject*) { Memo1->CopyToClipboard(); }
-void TForm1::Vyjmout1Click(QObject*) { Memo1->CutToClipboard(); }
-void TForm1::Vloit1Click(QObject*) { Memo1->PasteFromClipboard(); }
+void TForm1::Konec1Click(QObject*) {
+    Application()->RequestQuit();
+}
+void TForm1::Koprovat1Click(QObject*) {
+    Memo1->CopyToClipboard();
+}
+void TForm1::Vyjmout1Click(QObject*) {
+    Memo1->CutToClipboard();
+}
+void TForm1::Vloit1Click(QObject*) {
+    Memo1->PasteFromClipboard();
+}

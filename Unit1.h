@@ -28,6 +28,9 @@ public:
     void Vyjmout1Click(QObject* Sender);
     void Vloit1Click(QObject* Sender);
 
+    // The font's pixel height on a screen of this resolution.
+    static int FontHeightAt(int pixelsPerInch);
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

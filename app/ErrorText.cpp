@@ -31,8 +31,10 @@ CodeLocation LocateCode(const void* address) {
 
 QString StartupFailureText(const QString& className, const CodeLocation& where,
                            const QString& message) {
-    const QString offset = QStringLiteral("%1").arg(where.offset, 8, 16, QLatin1Char('0')).toUpper();
-    const QString stop = !message.isEmpty() && !message.endsWith(u'.') ? QStringLiteral(".") : QString();
+    const QString offset =
+        QStringLiteral("%1").arg(where.offset, 8, 16, QLatin1Char('0')).toUpper();
+    const QString stop =
+        !message.isEmpty() && !message.endsWith(u'.') ? QStringLiteral(".") : QString();
     const QString text = QStringLiteral("Exception %1 in module %2 at %3.\r\n%4%5\r\n")
                              .arg(className, where.module, offset, message, stop);
     return text.left(MaxStartupFailureText);

@@ -5,6 +5,7 @@
 #include "app/Title.h"
 #include "document/Exceptions.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -28,7 +29,9 @@ template <class Use> void WithFailure(std::exception_ptr failure, Use&& use) {
 }
 } // namespace
 
-TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
+TApplication* Application() {
+    return static_cast<TApplication*>(QCoreApplication::instance());
+}
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     title_ = TitleFromModulePath(ModulePath());
@@ -36,10 +39,13 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(title_);
     setApplicationDisplayName(QString());
     setQuitOnLastWindowClosed(false);
+    setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     InstallQuitSignals(this, [this] { RequestQuit(); });
 }
 
-TApplication::~TApplication() { delete mainForm_; }
+TApplication::~TApplication() {
+    delete mainForm_;
+}
 
 void TApplication::SetMainForm(QMainWindow* form) {
     if (!mainForm_)

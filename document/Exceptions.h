@@ -47,8 +47,7 @@ public:
 };
 
 // Throws E built from args, remembering the caller's code address.
-template <class E, class... Args>
-[[noreturn, gnu::noinline]] void Raise(Args&&... args) {
+template <class E, class... Args> [[noreturn, gnu::noinline]] void Raise(Args&&... args) {
     E failure(std::forward<Args>(args)...);
     failure.SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
     throw failure;

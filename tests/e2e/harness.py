@@ -13,8 +13,8 @@ import tempfile
 import time
 import traceback
 
-BINARY = os.environ.get("PERO_BINARY") or os.path.join(
-    os.path.dirname(__file__), "..", "..", "build", "pero")
+BINARY = os.path.abspath(os.environ.get("PERO_BINARY") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "pero"))
 SCREEN = "1600x1000x24"
 
 
