@@ -30,7 +30,7 @@ def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
 
 
 class Desktop:
-    def __init__(self, window_manager=True, accessibility=False):
+    def __init__(self, window_manager=True, accessibility=False, screen=SCREEN):
         self.home = tempfile.mkdtemp(prefix="pero-e2e-")
         self.processes = []
         self.program = None
@@ -43,7 +43,7 @@ class Desktop:
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "QT_QPA_PLATFORM": "xcb",
         }
-        self.display = self._start_xvfb()
+        self.display = self._start_xvfb(screen)
         self.env["DISPLAY"] = self.display
         if accessibility:
             self._start_dbus()
@@ -59,10 +59,10 @@ class Desktop:
         self.processes.append(process)
         return process
 
-    def _start_xvfb(self):
+    def _start_xvfb(self, screen):
         read_end, write_end = os.pipe()
         process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
              "-ac"], pass_fds=[write_end], env=self.env, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -143,6 +143,12 @@ class Desktop:
         self.xdotool("mousemove", "--window", window or self.window, x, y)
         self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
         time.sleep(0.15)
+
+    def outer_frame(self, window=None):
+        """The frame's (x, y, width, height), title bar and borders included."""
+        x, y, width, height = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return (x - left, y - top, width + left + right, height + top + bottom)
 
     def geometry(self, window=None):
         """The client area's (x, y, width, height) on the screen."""

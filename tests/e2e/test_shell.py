@@ -5,18 +5,32 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BINARY, run, wait_until  # noqa: E402
+from harness import BINARY, options, run, wait_until  # noqa: E402
 
 
-def test_caption_and_outer_frame(desktop):
+def check_outer_frame(desktop):
     desktop.start()
-    x, y, width, height = desktop.geometry()
-    left, right, top, bottom = desktop.frame_extents()
-    assert (left, right, top, bottom) != (0, 0, 0, 0), "the window manager framed nothing"
-    frame = (x - left, y - top, width + left + right, height + top + bottom)
-    wait_until(lambda: (lambda g: (g[0] - left, g[1] - top, g[2] + left + right,
-                                   g[3] + top + bottom))(desktop.geometry()) == (383, 158, 1088, 751),
-               what=f"outer frame at 383,158 1088x751, have {frame}")
+    assert desktop.frame_extents() != (0, 0, 0, 0), "the window manager framed nothing"
+    wait_until(lambda: desktop.outer_frame() == (383, 158, 1088, 751),
+               what=f"outer frame at 383,158 1088x751, have {desktop.outer_frame()}")
+
+
+def test_outer_frame_as_stored(desktop):
+    check_outer_frame(desktop)
+
+
+@options(screen="800x600x24")
+def test_outer_frame_as_stored_on_a_small_screen(desktop):
+    check_outer_frame(desktop)
+
+
+def test_caption_names_and_class(desktop):
+    window = desktop.start()
+    props = subprocess.run(["xprop", "-id", str(window), "WM_CLASS", "_NET_WM_NAME"],
+                           env=desktop.env, capture_output=True, text=True).stdout
+    assert '_NET_WM_NAME(UTF8_STRING) = "Form1"' in props, props
+    title = os.path.basename(BINARY).split(".")[0]
+    assert f'"{title[:1] + title[1:].lower()}"' in props.split("WM_CLASS", 1)[1], props
 
 
 def test_typing_goes_into_text_area_and_close_exits_zero(desktop):
