@@ -1,7 +1,134 @@
 #include "document/TMemoStrings.h"
 
+#include "document/FileBuffers.h"
+#include "document/FileErrors.h"
+#include "document/LineBreaks.h"
+#include "document/TFileStream.h"
 #include "document/TMemo.h"
 
-void TMemoStrings::Clear() { memo_->Clear(); }
-void TMemoStrings::LoadFromFile(const QString&) {}
-void TMemoStrings::SaveToFile(const QString&) {}
+#include <QFile>
+#include <cstring>
+
+namespace {
+// Read after the measured size is filled, to find whether the file grew.
+constexpr qint64 ProbeSize = 64 * 1024;
+
+// Ends the update on every way out of a load.
+class UpdateScope {
+public:
+    explicit UpdateScope(TMemoStrings& lines) : lines_(lines) { lines_.BeginUpdate(); }
+    ~UpdateScope() { lines_.EndUpdate(); }
+    UpdateScope(const UpdateScope&) = delete;
+    UpdateScope& operator=(const UpdateScope&) = delete;
+
+private:
+    TMemoStrings& lines_;
+};
+
+qint64 ReadSome(TStream& stream, char* buffer, qint64 count) {
+    const qint64 moved = stream.Read(buffer, count);
+    if (moved < 0)
+        Raise<EReadError>();
+    return moved;
+}
+} // namespace
+
+QByteArrayView TMemoStrings::Text() const {
+    return memo_->Text();
+}
+
+void TMemoStrings::SetText(QByteArray text) {
+    const qsizetype nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    const LeadBytes& leads = LocaleLeadBytes();
+    const qsizetype length = NormalizedLength(text, leads);
+    if (length != text.size()) {
+        RequireCapacity(length);
+        text = NormalizeLineBreaks(text, length, leads);
+    }
+    if (length == memo_->TextLength() && memo_->Text() == QByteArrayView(text))
+        return;
+    if (!memo_->SetText(std::move(text)))
+        Raise<EInvalidOperation>(QStringLiteral("Text exceeds memo capacity"));
+    emit memo_->Change();
+}
+
+void TMemoStrings::Clear() {
+    memo_->Clear();
+}
+
+void TMemoStrings::BeginUpdate() {
+    if (updateCount_ == 0)
+        SetUpdateState(true);
+    ++updateCount_;
+}
+
+void TMemoStrings::EndUpdate() {
+    --updateCount_;
+    if (updateCount_ == 0)
+        SetUpdateState(false);
+}
+
+void TMemoStrings::SetUpdateState(bool updating) {
+    memo_->SetRedraw(!updating);
+}
+
+void TMemoStrings::LoadFromFile(const QString& fileName) {
+    TFileStream stream(QFile::encodeName(fileName), TFileStream::Mode::OpenRead);
+    LoadFromStream(stream);
+}
+
+void TMemoStrings::LoadFromStream(TStream& stream) {
+    UpdateScope update(*this);
+    SetText(ReadToEnd(stream));
+}
+
+void TMemoStrings::SaveToFile(const QString& fileName) {
+    TFileStream stream(QFile::encodeName(fileName), TFileStream::Mode::Create);
+    SaveToStream(stream);
+    stream.Commit();
+}
+
+void TMemoStrings::SaveToStream(TStream& stream) {
+    const QByteArrayView text = Text();
+    if (!text.isEmpty())
+        stream.WriteBuffer(text.data(), text.size());
+}
+
+// Reads what is left of the stream into one buffer of the measured size, and
+// goes on to the real end: a short read is no failure, a size of 0 (as /proc
+// reports) is only a first guess, and a file that grows or shrinks meanwhile
+// gives what was there.
+QByteArray TMemoStrings::ReadToEnd(TStream& stream) {
+    const qint64 position = stream.Position();
+    const qint64 size = stream.Size();
+    const qint64 expected = position >= 0 && size > position ? size - position : 0;
+    RequireCapacity(expected);
+    QByteArray buffer = NewBuffer(expected);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled < buffer.size()) {
+            const qint64 moved = ReadSome(stream, buffer.data() + filled, buffer.size() - filled);
+            if (moved == 0)
+                break;
+            filled += moved;
+            continue;
+        }
+        char probe[ProbeSize];
+        const qint64 moved = ReadSome(stream, probe, ProbeSize);
+        if (moved == 0)
+            break;
+        RequireCapacity(filled + moved);
+        ResizeBuffer(buffer, qMax(filled + moved, filled + filled / 2 + ProbeSize));
+        std::memcpy(buffer.data() + filled, probe, size_t(moved));
+        filled += moved;
+    }
+    buffer.truncate(filled);
+    return buffer;
+}
+
+void TMemoStrings::RequireCapacity(qsizetype bytes) const {
+    if (!memo_->CanHold(bytes))
+        Raise<EInvalidOperation>(QStringLiteral("Text exceeds memo capacity"));
+}

@@ -1,0 +1,104 @@
+#include "document/LineBreaks.h"
+
+#include <QTest>
+#include <clocale>
+
+namespace {
+QByteArray Normalized(const QByteArray& text, const LeadBytes& leads = {}) {
+    return NormalizeLineBreaks(text, NormalizedLength(text, leads), leads);
+}
+} // namespace
+
+class LineBreaksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void normalises_every_break_to_cr_lf_data();
+    void normalises_every_break_to_cr_lf();
+    void double_byte_characters_hide_break_bytes_data();
+    void double_byte_characters_hide_break_bytes();
+    void lead_bytes_follow_the_character_set();
+    void long_mixed_text_matches_a_byte_walk();
+};
+
+void LineBreaksTest::normalises_every_break_to_cr_lf_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    const auto row = [](const char* name, QByteArray in, QByteArray out) {
+        QTest::newRow(name) << in << out;
+    };
+    row("cr lf unchanged", "a\r\nb", "a\r\nb");
+    row("lone cr", "a\rb", "a\r\nb");
+    row("lone lf", "a\nb", "a\r\nb");
+    row("lf cr is two breaks", "a\n\rb", "a\r\n\r\nb");
+    row("cr cr lf", "a\r\r\nb", "a\r\n\r\nb");
+    row("cr lf lf", "a\r\n\nb", "a\r\n\r\nb");
+    row("cr at the end", "a\r", "a\r\n");
+    row("lf at the start", "\na", "\r\na");
+    row("only breaks", "\r\n\r\r\n\n", "\r\n\r\n\r\n\r\n");
+    row("nul is an ordinary byte", QByteArray("a\0\nb", 4), QByteArray("a\0\r\nb", 5));
+    row("empty", "", "");
+    row("high bytes untouched", "\xff\xfe\r\x1a\xef\xbb\xbf", "\xff\xfe\r\n\x1a\xef\xbb\xbf");
+}
+
+void LineBreaksTest::normalises_every_break_to_cr_lf() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QCOMPARE(NormalizedLength(input, {}), output.size());
+    QCOMPARE(Normalized(input), output);
+}
+
+void LineBreaksTest::double_byte_characters_hide_break_bytes_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("lf behind a lead byte") << QByteArray("\x81\na\n") << QByteArray("\x81\na\r\n");
+    QTest::newRow("cr behind a lead byte") << QByteArray("\x81\r\r") << QByteArray("\x81\r\r\n");
+    QTest::newRow("lead byte takes a lead byte")
+        << QByteArray("\x81\x81\n") << QByteArray("\x81\x81\r\n");
+    QTest::newRow("lead byte last") << QByteArray("a\x81") << QByteArray("a\x81");
+    QTest::newRow("lead byte before nul")
+        << QByteArray("\x81\0\n", 3) << QByteArray("\x81\0\r\n", 4);
+    QTest::newRow("trail byte is no lead")
+        << QByteArray("\x81\x40\n") << QByteArray("\x81\x40\r\n");
+    QTest::newRow("break then lead byte") << QByteArray("\r\x81\n") << QByteArray("\r\n\x81\n");
+}
+
+void LineBreaksTest::double_byte_characters_hide_break_bytes() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const LeadBytes gbk = LeadBytesOfCodeset("GBK");
+    QCOMPARE(NormalizedLength(input, gbk), output.size());
+    QCOMPARE(Normalized(input, gbk), output);
+}
+
+void LineBreaksTest::lead_bytes_follow_the_character_set() {
+    QVERIFY(LeadBytesOfCodeset("UTF-8").none());
+    QVERIFY(LeadBytesOfCodeset("ISO-8859-2").none());
+    QVERIFY(LeadBytesOfCodeset("EUC-JP").none());
+    QCOMPARE(LeadBytesOfCodeset("gbk").count(), size_t(0xFE - 0x81 + 1));
+    const LeadBytes sjis = LeadBytesOfCodeset("SHIFT_JIS");
+    QVERIFY(sjis[0x81] && sjis[0x9F] && sjis[0xE0] && sjis[0xFC]);
+    QVERIFY(!sjis[0x80] && !sjis[0xA0] && !sjis[0xDF] && !sjis[0xFD]);
+    const LeadBytes big5 = LeadBytesOfCodeset("BIG5");
+    QVERIFY(big5[0x81] && big5[0xFE] && !big5[0x80] && !big5[0xFF]);
+    const LeadBytes euckr = LeadBytesOfCodeset("EUC-KR");
+    QVERIFY(euckr[0xA1] && euckr[0xFE] && !euckr[0xA0]);
+    // The tests run in a UTF-8 locale.
+    std::setlocale(LC_ALL, "");
+    QVERIFY(LocaleLeadBytes().none());
+}
+
+// The fast search-based path and the byte walk must agree on every mix.
+void LineBreaksTest::long_mixed_text_matches_a_byte_walk() {
+    QByteArray text;
+    const char pieces[][4] = {"ab", "\r", "\n", "\r\n", "\n\r", "\x81", "x\0"};
+    for (int i = 0; i < 5000; ++i)
+        text += pieces[(i * 7 + i / 3) % 7];
+    LeadBytes onlyUnusedLead;
+    onlyUnusedLead.set(0xFF);
+    QCOMPARE(Normalized(text), Normalized(text, onlyUnusedLead));
+    QVERIFY(!Normalized(text).contains("\n\n"));
+    QVERIFY(!Normalized(text).contains("\r\r"));
+}
+
+QTEST_APPLESS_MAIN(LineBreaksTest)
+#include "test_line_breaks.moc"
