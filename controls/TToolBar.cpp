@@ -1,9 +1,14 @@
 #include "controls/TToolBar.h"
 
+#include "controls/TImageList.h"
+
+#include <QEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
 
 TToolButton::TToolButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
 }
 
 void TToolButton::setImageIndex(int index) {
@@ -13,17 +18,95 @@ void TToolButton::setImageIndex(int index) {
 
 void TToolButton::setButtonStyle(ButtonStyle style) {
     style_ = style;
+    setAttribute(Qt::WA_TransparentForMouseEvents, style == tbsSeparator);
+    updateGeometry();
+    if (auto* bar = qobject_cast<TToolBar*>(parentWidget()))
+        bar->ArrangeButtons();
     update();
 }
 
-void TToolButton::paintEvent(QPaintEvent*) {}
+QSize TToolButton::sizeHint() const {
+    return style_ == tbsSeparator ? QSize(SeparatorWidth, ButtonSize.height()) : ButtonSize;
+}
+
+void TToolButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void TToolButton::paintEvent(QPaintEvent*) {
+    if (style_ == tbsSeparator)
+        return;
+    QPainter painter(this);
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+    style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, this);
+    DrawImage(painter);
+}
+
+// Centred; pushed one pixel down and right while the button is down.
+void TToolButton::DrawImage(QPainter& painter) const {
+    const auto* bar = qobject_cast<const TToolBar*>(parentWidget());
+    if (!bar || !bar->Images())
+        return;
+    const QPixmap image = bar->Images()->Image(imageIndex_);
+    if (image.isNull())
+        return;
+    const QSize size = image.deviceIndependentSize().toSize();
+    QPoint topLeft((width() - size.width()) / 2, (height() - size.height()) / 2);
+    if (isDown())
+        topLeft += QPoint(1, 1);
+    painter.drawPixmap(QRect(topLeft, size), image);
+}
 
 TToolBar::TToolBar(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(29);
+    setFixedHeight(FixedHeight);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
 }
 
 void TToolBar::SetImages(TImageList* images) {
     images_ = images;
-    update();
+    for (QWidget* button : findChildren<TToolButton*>(Qt::FindDirectChildrenOnly))
+        button->update();
+}
+
+void TToolBar::ArrangeButtons() {
+    int left = 0;
+    int top = EdgeHeight + ButtonTop;
+    for (TToolButton* button : findChildren<TToolButton*>(Qt::FindDirectChildrenOnly)) {
+        const QSize size = button->sizeHint();
+        if (left > 0 && left + size.width() > width()) {
+            left = 0;
+            top += TToolButton::ButtonSize.height();
+        }
+        const QRect place(QPoint(left, top), size);
+        button->setGeometry(place);
+        button->setVisible(place.bottom() < height());
+        left += size.width();
+    }
+}
+
+bool TToolBar::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+    case QEvent::LayoutRequest:
+    case QEvent::Resize:
+    case QEvent::Show:
+        ArrangeButtons();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+// An etched line along the top: a shadow line over a highlight line.
+void TToolBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().button());
+    painter.fillRect(0, 0, width(), 1, palette().dark());
+    painter.fillRect(0, 1, width(), 1, palette().light());
 }
