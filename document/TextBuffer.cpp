@@ -1,110 +1,204 @@
 #include "document/TextBuffer.h"
 
 #include "document/Exceptions.h"
+#include "document/LineIndex.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <new>
-#include <vector>
 
-// A plain first version: the text in one array, the line starts rebuilt
-// after every change.
+// The storage holds the text before the gap, the gap, and the text after it.
+// A text taken by Assign becomes the storage as it is, with an empty gap at
+// its end; the gap is made on the first edit that needs room.
 struct TextBuffer::Impl {
-    QByteArray text;
-    std::vector<qsizetype> starts{0};
+    QByteArray storage;
+    qsizetype gapStart = 0;
+    qsizetype gapLength = 0;
+    LineIndex lines;
 
-    void Reindex() {
-        std::vector<qsizetype> fresh{0};
-        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-            if (text[i] == '\r' && text[i + 1] == '\n') {
-                fresh.push_back(i + 2);
-            }
-        }
-        starts.swap(fresh);
-    }
+    qsizetype Size() const { return storage.size() - gapLength; }
+    qsizetype Stored(qsizetype pos) const { return pos < gapStart ? pos : pos + gapLength; }
+    char At(qsizetype pos) const { return storage.constData()[Stored(pos)]; }
+
+    void CopyOut(qsizetype pos, qsizetype length, char* to) const;
+    // Makes the storage our own with a gap of at least length bytes; throws
+    // EOutOfMemory and keeps the text as it was.
+    void PrepareWrite(qsizetype length);
+    void MoveGap(qsizetype pos);
 };
+
+namespace {
+
+// Room beyond what an edit needs, in proportion to the text, so that typing
+// seldom grows the storage.
+qsizetype GapSlack(qsizetype size) {
+    return std::max<qsizetype>(4096, size / 32);
+}
+
+bool Overlaps(QByteArrayView bytes, const QByteArray& storage) {
+    std::less<const char*> before;
+    return !before(bytes.data() + bytes.size(), storage.constData()) &&
+           before(bytes.data(), storage.constData() + storage.size());
+}
+
+} // namespace
+
+void TextBuffer::Impl::CopyOut(qsizetype pos, qsizetype length, char* to) const {
+    const char* from = storage.constData();
+    const qsizetype head = std::clamp<qsizetype>(gapStart - pos, 0, length);
+    std::memcpy(to, from + pos, size_t(head));
+    std::memcpy(to + head, from + Stored(pos + head), size_t(length - head));
+}
+
+void TextBuffer::Impl::PrepareWrite(qsizetype length) {
+    try {
+        if (!storage.isDetached()) {
+            storage.detach();
+        }
+        if (gapLength >= length) {
+            return;
+        }
+        const qsizetype capacity = storage.size();
+        const qsizetype slack = GapSlack(Size());
+        if (length > std::numeric_limits<qsizetype>::max() - capacity - slack) {
+            Raise<EOutOfMemory>();
+        }
+        const qsizetype grow = length - gapLength + slack;
+        storage.reserve(capacity + grow);
+        storage.resize(capacity + grow);
+        char* bytes = storage.data();
+        const qsizetype after = gapStart + gapLength;
+        std::memmove(bytes + after + grow, bytes + after, size_t(capacity - after));
+        gapLength += grow;
+    } catch (const std::bad_alloc&) {
+        Raise<EOutOfMemory>();
+    }
+}
+
+void TextBuffer::Impl::MoveGap(qsizetype pos) {
+    if (gapLength > 0 && pos != gapStart) {
+        char* bytes = storage.data();
+        if (pos < gapStart) {
+            std::memmove(bytes + pos + gapLength, bytes + pos, size_t(gapStart - pos));
+        } else {
+            std::memmove(bytes + gapStart, bytes + gapStart + gapLength, size_t(pos - gapStart));
+        }
+    }
+    gapStart = pos;
+}
 
 TextBuffer::TextBuffer() : impl_(std::make_unique<Impl>()) {}
 TextBuffer::~TextBuffer() = default;
 
 qsizetype TextBuffer::Size() const {
-    return impl_->text.size();
+    return impl_->Size();
 }
 
 char TextBuffer::At(qsizetype pos) const {
-    return impl_->text[pos];
+    return impl_->At(pos);
 }
 
 QByteArray TextBuffer::Slice(qsizetype pos, qsizetype length) const {
+    QByteArray slice;
     try {
-        return impl_->text.mid(pos, length);
+        slice.resize(length);
     } catch (const std::bad_alloc&) {
         Raise<EOutOfMemory>();
     }
+    impl_->CopyOut(pos, length, slice.data());
+    return slice;
 }
 
-QByteArrayView TextBuffer::Range(qsizetype pos, qsizetype length, QByteArray&) const {
-    return QByteArrayView(impl_->text.constData() + pos, length);
+QByteArrayView TextBuffer::Range(qsizetype pos, qsizetype length, QByteArray& scratch) const {
+    const Impl& d = *impl_;
+    if (pos + length <= d.gapStart || pos >= d.gapStart) {
+        return QByteArrayView(d.storage.constData() + d.Stored(pos), length);
+    }
+    try {
+        scratch.resize(length);
+    } catch (const std::bad_alloc&) {
+        Raise<EOutOfMemory>();
+    }
+    d.CopyOut(pos, length, scratch.data());
+    return QByteArrayView(scratch.constData(), length);
 }
 
 void TextBuffer::Insert(qsizetype pos, QByteArrayView bytes) {
-    try {
-        QByteArray text = impl_->text;
-        text.insert(pos, bytes);
-        Impl next{std::move(text), {}};
-        next.Reindex();
-        *impl_ = std::move(next);
-    } catch (const std::bad_alloc&) {
-        Raise<EOutOfMemory>();
+    if (bytes.isEmpty()) {
+        return;
     }
+    Impl& d = *impl_;
+    // Bytes of the text itself would move with the gap.
+    QByteArray copy;
+    if (Overlaps(bytes, d.storage)) {
+        try {
+            copy = bytes.toByteArray();
+        } catch (const std::bad_alloc&) {
+            Raise<EOutOfMemory>();
+        }
+        bytes = copy;
+    }
+    d.PrepareWrite(bytes.size());
+    const bool crBefore = pos > 0 && d.At(pos - 1) == '\r';
+    const bool lfAfter = pos < d.Size() && d.At(pos) == '\n';
+    d.lines.Replace(pos, 0, bytes, crBefore, lfAfter);
+    d.MoveGap(pos);
+    std::memcpy(d.storage.data() + pos, bytes.data(), size_t(bytes.size()));
+    d.gapStart += bytes.size();
+    d.gapLength -= bytes.size();
 }
 
 void TextBuffer::Erase(qsizetype pos, qsizetype length) {
-    try {
-        QByteArray text = impl_->text;
-        text.remove(pos, length);
-        Impl next{std::move(text), {}};
-        next.Reindex();
-        *impl_ = std::move(next);
-    } catch (const std::bad_alloc&) {
-        Raise<EOutOfMemory>();
+    if (length == 0) {
+        return;
     }
+    Impl& d = *impl_;
+    d.PrepareWrite(0);
+    const bool crBefore = pos > 0 && d.At(pos - 1) == '\r';
+    const bool lfAfter = pos + length < d.Size() && d.At(pos + length) == '\n';
+    d.lines.Replace(pos, length, {}, crBefore, lfAfter);
+    d.MoveGap(pos);
+    d.gapLength += length;
 }
 
 void TextBuffer::Assign(QByteArray text) {
-    try {
-        Impl next{std::move(text), {}};
-        next.Reindex();
-        *impl_ = std::move(next);
-    } catch (const std::bad_alloc&) {
-        Raise<EOutOfMemory>();
-    }
+    LineIndex lines;
+    lines.Build(text);
+    Impl& d = *impl_;
+    d.storage = std::move(text);
+    d.gapStart = d.storage.size();
+    d.gapLength = 0;
+    d.lines = std::move(lines);
 }
 
 void TextBuffer::Clear() {
-    *impl_ = Impl{};
+    *impl_ = Impl();
 }
 
 QByteArrayView TextBuffer::Contiguous() {
-    return QByteArrayView(impl_->text);
+    Impl& d = *impl_;
+    d.MoveGap(d.Size());
+    return QByteArrayView(d.storage.constData(), d.Size());
 }
 
 qsizetype TextBuffer::LineCount() const {
-    return qsizetype(impl_->starts.size());
+    return impl_->lines.Count();
 }
 
 qsizetype TextBuffer::LineStart(qsizetype line) const {
-    return impl_->starts[size_t(line)];
+    return impl_->lines.Start(line);
 }
 
 qsizetype TextBuffer::LineEnd(qsizetype line) const {
-    return line + 1 < LineCount() ? impl_->starts[size_t(line) + 1] - 2 : Size();
+    return line + 1 < LineCount() ? LineStart(line + 1) - 2 : Size();
 }
 
 qsizetype TextBuffer::LineOf(qsizetype pos) const {
-    const auto& starts = impl_->starts;
-    return qsizetype(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
+    return impl_->lines.LineOf(pos);
 }
 
 qsizetype TextBuffer::MemoryUse() const {
-    return impl_->text.capacity() + qsizetype(impl_->starts.capacity() * sizeof(qsizetype));
+    return impl_->storage.capacity() + impl_->lines.MemoryUse();
 }

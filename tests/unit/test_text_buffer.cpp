@@ -1,0 +1,302 @@
+#include "document/Exceptions.h"
+#include "document/TextBuffer.h"
+
+#include <QFile>
+#include <QTest>
+#include <random>
+#include <string>
+#include <sys/mman.h>
+#include <vector>
+
+namespace {
+
+std::vector<qsizetype> LineStartsOf(const std::string& text) {
+    std::vector<qsizetype> starts{0};
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i - 1] == '\r' && text[i] == '\n') {
+            starts.push_back(qsizetype(i + 1));
+        }
+    }
+    return starts;
+}
+
+// What differs between the buffer and the model, or an empty string.
+std::string Mismatch(TextBuffer& buffer, const std::string& model, bool contiguous) {
+    const qsizetype size = qsizetype(model.size());
+    if (buffer.Size() != size) {
+        return "size " + std::to_string(buffer.Size()) + " != " + std::to_string(size);
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        if (buffer.At(i) != model[size_t(i)]) {
+            return "byte at " + std::to_string(i);
+        }
+    }
+    const std::vector<qsizetype> starts = LineStartsOf(model);
+    if (buffer.LineCount() != qsizetype(starts.size())) {
+        return "line count " + std::to_string(buffer.LineCount()) +
+               " != " + std::to_string(starts.size());
+    }
+    for (size_t line = 0; line < starts.size(); ++line) {
+        const qsizetype end = line + 1 < starts.size() ? starts[line + 1] - 2 : size;
+        if (buffer.LineStart(qsizetype(line)) != starts[line] ||
+            buffer.LineEnd(qsizetype(line)) != end) {
+            return "line " + std::to_string(line);
+        }
+    }
+    size_t line = 0;
+    for (qsizetype pos = 0; pos <= size; ++pos) {
+        while (line + 1 < starts.size() && starts[line + 1] <= pos) {
+            ++line;
+        }
+        if (buffer.LineOf(pos) != qsizetype(line)) {
+            return "line of " + std::to_string(pos);
+        }
+    }
+    if (contiguous && buffer.Contiguous() != QByteArrayView(model.data(), size)) {
+        return "contiguous text";
+    }
+    return {};
+}
+
+// Mostly line-break bytes, so that pairs are made and broken all the time.
+class EditSource {
+public:
+    explicit EditSource(quint64 seed) : random_(seed) {}
+
+    qsizetype Below(qsizetype bound) {
+        return std::uniform_int_distribution<qsizetype>(0, bound - 1)(random_);
+    }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+    qsizetype Length() {
+        const int kind = int(Below(20));
+        return kind < 15 ? 1 + Below(4) : kind < 19 ? 1 + Below(200) : 1 + Below(5000);
+    }
+
+    std::string Bytes(qsizetype length) {
+        std::string bytes(size_t(length), '\0');
+        for (char& byte : bytes) {
+            const int kind = int(Below(10));
+            byte = kind < 4 ? '\r' : kind < 8 ? '\n' : char(Below(256));
+        }
+        return bytes;
+    }
+
+private:
+    std::mt19937_64 random_;
+};
+
+// One random step on both; returns what it did.
+std::string RandomStep(TextBuffer& buffer, std::string& model, EditSource& source) {
+    const qsizetype size = qsizetype(model.size());
+    const int kind = int(source.Below(100));
+    if (kind < 45 || size == 0) {
+        const qsizetype pos = source.Below(size + 1);
+        if (size > 0 && source.Chance(10)) {
+            // Bytes of the buffer itself, as when text is duplicated.
+            const qsizetype from = source.Below(size);
+            const qsizetype length = std::min(source.Length(), size - from);
+            QByteArray scratch;
+            const QByteArrayView bytes = buffer.Range(from, length, scratch);
+            model.insert(size_t(pos), model.substr(size_t(from), size_t(length)));
+            buffer.Insert(pos, bytes);
+            return "insert own " + std::to_string(from) + "+" + std::to_string(length) + " at " +
+                   std::to_string(pos);
+        }
+        const std::string bytes = source.Bytes(source.Length());
+        model.insert(size_t(pos), bytes);
+        buffer.Insert(pos, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        return "insert " + std::to_string(bytes.size()) + " at " + std::to_string(pos);
+    }
+    if (kind < 92) {
+        const qsizetype pos = source.Below(size);
+        const qsizetype length = std::min(source.Length(), size - pos);
+        model.erase(size_t(pos), size_t(length));
+        buffer.Erase(pos, length);
+        return "erase " + std::to_string(length) + " at " + std::to_string(pos);
+    }
+    if (kind < 98) {
+        QByteArray scratch;
+        const qsizetype pos = source.Below(size);
+        const qsizetype length = source.Below(size - pos + 1);
+        const std::string expected = model.substr(size_t(pos), size_t(length));
+        const QByteArrayView wanted(expected.data(), length);
+        if (buffer.Slice(pos, length) != wanted || buffer.Range(pos, length, scratch) != wanted) {
+            return "read of " + std::to_string(pos) + "+" + std::to_string(length) + " FAILED";
+        }
+        return "read";
+    }
+    if (kind < 99) {
+        model = source.Bytes(source.Below(3000));
+        buffer.Assign(QByteArray(model.data(), qsizetype(model.size())));
+        return "assign " + std::to_string(model.size());
+    }
+    model.clear();
+    buffer.Clear();
+    return "clear";
+}
+
+} // namespace
+
+class TestTextBuffer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void matchesModelUnderRandomEdits() {
+        std::vector<quint64> seeds{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        seeds.push_back(qEnvironmentVariableIsSet("TEXT_BUFFER_SEED")
+                            ? qgetenv("TEXT_BUFFER_SEED").toULongLong()
+                            : std::random_device{}());
+        for (quint64 seed : seeds) {
+            EditSource source(seed);
+            TextBuffer buffer;
+            std::string model = source.Bytes(source.Below(2000));
+            buffer.Assign(QByteArray(model.data(), qsizetype(model.size())));
+            for (int step = 0; step < 1500; ++step) {
+                // Large texts get more erases than inserts, so they stay small.
+                const std::string did = model.size() > 4000
+                                            ? (buffer.Erase(0, 2000), model.erase(0, 2000),
+                                               std::string("erase 2000 at 0"))
+                                            : RandomStep(buffer, model, source);
+                const std::string wrong = Mismatch(buffer, model, step % 50 == 49);
+                QVERIFY2(wrong.empty() && did.find("FAILED") == std::string::npos,
+                         qPrintable(
+                             QStringLiteral("seed %1 (rerun with TEXT_BUFFER_SEED), "
+                                            "step %2, %3: %4")
+                                 .arg(seed)
+                                 .arg(step)
+                                 .arg(QString::fromStdString(did), QString::fromStdString(wrong))));
+            }
+        }
+    }
+
+    void lineBreaksAtEditEdges_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<int>("erased");
+        QTest::addColumn<QByteArray>("inserted");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QList<int>>("starts");
+
+        QTest::newRow("LF after a CR makes a pair")
+            << QByteArray("a\rb") << 2 << 0 << QByteArray("\n") << QByteArray("a\r\nb")
+            << QList<int>{0, 3};
+        QTest::newRow("CR before an LF makes a pair")
+            << QByteArray("a\nb") << 1 << 0 << QByteArray("\r") << QByteArray("a\r\nb")
+            << QList<int>{0, 3};
+        QTest::newRow("byte inside a pair breaks it")
+            << QByteArray("a\r\nb") << 2 << 0 << QByteArray("x") << QByteArray("a\rx\nb")
+            << QList<int>{0};
+        QTest::newRow("LF CR inside a pair makes two")
+            << QByteArray("a\r\nb") << 2 << 0 << QByteArray("\n\r") << QByteArray("a\r\n\r\nb")
+            << QList<int>{0, 3, 5};
+        QTest::newRow("pair inside a pair") << QByteArray("\r\n") << 1 << 0 << QByteArray("\r\n")
+                                            << QByteArray("\r\r\n\n") << QList<int>{0, 3};
+        QTest::newRow("LF at the end after a CR")
+            << QByteArray("ab\r") << 3 << 0 << QByteArray("\n") << QByteArray("ab\r\n")
+            << QList<int>{0, 4};
+        QTest::newRow("insert before a pair") << QByteArray("\r\nx") << 0 << 0 << QByteArray("\r\n")
+                                              << QByteArray("\r\n\r\nx") << QList<int>{0, 2, 4};
+        QTest::newRow("insert after a pair") << QByteArray("x\r\n") << 3 << 0 << QByteArray("\n")
+                                             << QByteArray("x\r\n\n") << QList<int>{0, 3};
+        QTest::newRow("erase the LF of a pair") << QByteArray("a\r\nb") << 2 << 1 << QByteArray()
+                                                << QByteArray("a\rb") << QList<int>{0};
+        QTest::newRow("erase the CR of a pair") << QByteArray("a\r\nb") << 1 << 1 << QByteArray()
+                                                << QByteArray("a\nb") << QList<int>{0};
+        QTest::newRow("erase between CR and LF joins them")
+            << QByteArray("a\rx\nb") << 2 << 1 << QByteArray() << QByteArray("a\r\nb")
+            << QList<int>{0, 3};
+        QTest::newRow("erase ending inside a pair")
+            << QByteArray("ab\r\nc\r\nd") << 1 << 2 << QByteArray() << QByteArray("a\nc\r\nd")
+            << QList<int>{0, 5};
+        QTest::newRow("erase starting inside a pair")
+            << QByteArray("a\r\nb\r\nc") << 2 << 3 << QByteArray() << QByteArray("a\r\nc")
+            << QList<int>{0, 3};
+        QTest::newRow("erase from inside one pair into another")
+            << QByteArray("\r\n\r\n\r\n") << 1 << 4 << QByteArray() << QByteArray("\r\n")
+            << QList<int>{0, 2};
+        QTest::newRow("erase everything")
+            << QByteArray("\r\n\r\n") << 0 << 4 << QByteArray() << QByteArray() << QList<int>{0};
+        QTest::newRow("text ending in a pair has an empty last line")
+            << QByteArray("a") << 1 << 0 << QByteArray("\r\n") << QByteArray("a\r\n")
+            << QList<int>{0, 3};
+    }
+
+    void lineBreaksAtEditEdges() {
+        QFETCH(QByteArray, before);
+        QFETCH(int, pos);
+        QFETCH(int, erased);
+        QFETCH(QByteArray, inserted);
+        QFETCH(QByteArray, after);
+        QFETCH(QList<int>, starts);
+
+        TextBuffer buffer;
+        buffer.Assign(before);
+        buffer.Erase(pos, erased);
+        buffer.Insert(pos, inserted);
+        QCOMPARE(buffer.Contiguous(), QByteArrayView(after));
+        QCOMPARE(buffer.LineCount(), starts.size());
+        for (int line = 0; line < starts.size(); ++line) {
+            QCOMPARE(buffer.LineStart(line), starts[line]);
+            const qsizetype end = line + 1 < starts.size() ? starts[line + 1] - 2 : after.size();
+            QCOMPARE(buffer.LineEnd(line), end);
+        }
+    }
+
+    void assignTakesTheBufferWithoutCopying() {
+        QByteArray text(100000, 'x');
+        text.replace(0, 4, "a\r\nb");
+        const char* data = text.constData();
+        TextBuffer buffer;
+        buffer.Assign(std::move(text));
+        QCOMPARE(buffer.Contiguous().data(), data);
+        QCOMPARE(buffer.LineCount(), 2);
+        QVERIFY(buffer.MemoryUse() >= buffer.Size());
+
+        buffer.Erase(0, 1);
+        QCOMPARE(buffer.Contiguous().data(), data);
+    }
+
+    void editsLeaveASharedAssignedTextAlone() {
+        const QByteArray kept("one\r\ntwo");
+        TextBuffer buffer;
+        buffer.Assign(kept);
+        buffer.Insert(3, "!");
+        buffer.Erase(0, 1);
+        QCOMPARE(kept, QByteArray("one\r\ntwo"));
+        QCOMPARE(buffer.Contiguous(), QByteArrayView("ne!\r\ntwo"));
+    }
+
+    void failedAllocationChangesNothing() {
+        // A terabyte of readable zero pages that take no memory: inserting
+        // them needs a terabyte of storage, which the system refuses.
+        const size_t huge = size_t(1) << 40;
+        void* pages =
+            mmap(nullptr, huge, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (pages == MAP_FAILED) {
+            QSKIP("no address space for a terabyte of zero pages");
+        }
+        QByteArray overcommit("0");
+        if (QFile mode("/proc/sys/vm/overcommit_memory"); mode.open(QIODevice::ReadOnly)) {
+            overcommit = mode.readAll().trimmed();
+        }
+        if (overcommit == "1") {
+            munmap(pages, huge);
+            QSKIP("the system grants any allocation (vm.overcommit_memory = 1)");
+        }
+        TextBuffer buffer;
+        buffer.Assign("ab\r\ncd");
+        buffer.Insert(2, "x");
+        const QByteArrayView bytes(static_cast<const char*>(pages), qsizetype(huge));
+        QVERIFY_THROWS_EXCEPTION(EOutOfMemory, buffer.Insert(1, bytes));
+        munmap(pages, huge);
+        QCOMPARE(buffer.Contiguous(), QByteArrayView("abx\r\ncd"));
+        QCOMPARE(buffer.LineCount(), 2);
+        QCOMPARE(buffer.LineStart(1), 5);
+        buffer.Insert(0, "\r\n");
+        QCOMPARE(buffer.LineStart(2), 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextBuffer)
+#include "test_text_buffer.moc"
