@@ -1,0 +1,492 @@
+#include "document/Exceptions.h"
+#include "document/FileErrors.h"
+#include "document/TFileStream.h"
+#include "document/TMemo.h"
+#include "document/TMemoStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+constexpr uid_t Nobody = 65534;
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Held(TMemo& memo) {
+    return memo.Text().toByteArray();
+}
+
+QByteArray Local(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+struct stat Status(const QString& path) {
+    struct stat status {};
+    ::lstat(Local(path).constData(), &status);
+    return status;
+}
+
+// The message of the Exception that work raises, or "" when it raises none.
+template <class E> QString FailureOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const E& failure) {
+        return failure.Message();
+    }
+    return {};
+}
+
+// Runs work in a child process as the unprivileged user and hands back the
+// message of what it raised, "" when nothing.
+QString FailureAsNobody(const std::function<void()>& work) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        QByteArray message;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
+            ::setresuid(Nobody, Nobody, Nobody) != 0)
+            message = "<could not drop privileges>";
+        else
+            message = FailureOf<Exception>(work).toUtf8();
+        [[maybe_unused]] const ssize_t written =
+            ::write(pipeEnds[1], message.constData(), size_t(message.size()));
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray message;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        message.append(chunk, n);
+    ::close(pipeEnds[0]);
+    ::waitpid(child, nullptr, 0);
+    return QString::fromUtf8(message);
+}
+
+// A stream over bytes in memory that moves at most `chunk` bytes a call and
+// may report a size other than its content's, as a growing or shrinking
+// file does.
+class MemoryStream : public TStream {
+public:
+    MemoryStream(QByteArray bytes, qint64 reportedSize, qint64 chunk)
+        : bytes_(std::move(bytes)), reportedSize_(reportedSize), chunk_(chunk) {}
+
+    qint64 Read(void* buffer, qint64 count) override {
+        if (failRead)
+            return -1;
+        const qint64 moved = std::min({count, chunk_, bytes_.size() - position_});
+        std::memcpy(buffer, bytes_.constData() + position_, size_t(moved));
+        position_ += moved;
+        return moved;
+    }
+    qint64 Write(const void* buffer, qint64 count) override {
+        ++writes;
+        bytes_.append(static_cast<const char*>(buffer), qMin(count, chunk_));
+        return qMin(count, chunk_);
+    }
+    qint64 Seek(qint64 offset, Origin origin) override {
+        if (origin == Origin::End)
+            return reportedSize_;
+        position_ = origin == Origin::Current ? position_ + offset : offset;
+        return position_;
+    }
+    const QByteArray& Bytes() const { return bytes_; }
+
+    bool failRead = false;
+    int writes = 0;
+
+private:
+    QByteArray bytes_;
+    qint64 reportedSize_;
+    qint64 chunk_;
+    qint64 position_ = 0;
+};
+
+// A small file system of its own, so that the disk really runs full; where
+// mounting is not allowed, a file size limit stands in for it.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& path) : path_(path) {
+        QDir().mkpath(path);
+        mounted_ = ::mount("tmpfs", Local(path).constData(), "tmpfs", 0, "size=256k") == 0;
+        if (!mounted_) {
+            ::getrlimit(RLIMIT_FSIZE, &saved_);
+            rlimit limit = saved_;
+            limit.rlim_cur = 256 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(Local(path_).constData(), MNT_DETACH);
+        else
+            ::setrlimit(RLIMIT_FSIZE, &saved_);
+    }
+    static constexpr qsizetype MoreThanFits = 512 * 1024;
+
+private:
+    QString path_;
+    bool mounted_ = false;
+    rlimit saved_{};
+};
+} // namespace
+
+class MemoStringsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void loads_and_saves_bytes_data();
+    void loads_and_saves_bytes();
+    void reads_to_the_real_end_data();
+    void reads_to_the_real_end();
+    void open_failures_name_the_full_path_and_reason_data();
+    void open_failures_name_the_full_path_and_reason();
+    void non_regular_files_fail_at_once();
+    void reads_files_of_reported_size_zero();
+    void create_failures_leave_the_disk_untouched();
+    void permission_failures_as_unprivileged_user();
+    void writes_in_place_where_no_temporary_file_can_be_made();
+    void full_disk_keeps_the_old_file();
+    void keeps_links_owner_and_permission_bits();
+    void new_file_gets_default_permissions();
+    void advisory_locks_map_sharing();
+    void equal_text_leaves_the_text_area_untouched();
+    void failed_read_keeps_the_text();
+    void save_writes_exactly_the_text();
+
+private:
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+    QStringList Entries() const {
+        return QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TMemo> memo_;
+};
+
+void MemoStringsTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    memo_ = std::make_unique<TMemo>();
+}
+
+void MemoStringsTest::loads_and_saves_bytes_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("text");
+    const auto row = [](const char* name, const QByteArray& file, const QByteArray& text) {
+        QTest::newRow(name) << file << text;
+    };
+    row("lf", "a\nb", "a\r\nb");
+    row("cr lf round-trips", "one\r\ntwo\r\n", "one\r\ntwo\r\n");
+    row("lone cr at the end", "a\r", "a\r\n");
+    row("lf cr", "a\n\rb", "a\r\n\r\nb");
+    row("cr cr lf", "a\r\r\nb", "a\r\n\r\nb");
+    row("cr lf lf", "a\r\n\nb", "a\r\n\r\nb");
+    row("nul ends the text", QByteArray("a\0\nb", 4), "a");
+    row("nul first", QByteArray("\0abc", 4), "");
+    row("utf-16 with mark",
+        QByteArray("\xff\xfe"
+                   "a\0b\0",
+                   6),
+        "\xff\xfe"
+        "a");
+    row("utf-8 mark kept", "\xef\xbb\xbfhi\n", "\xef\xbb\xbfhi\r\n");
+    row("invalid utf-8 kept", "\xc3\x28\xa0\xa1\xff\n\xfe", "\xc3\x28\xa0\xa1\xff\r\n\xfe");
+    row("byte 26 is a character",
+        "a\x1a"
+        "b\x1a",
+        "a\x1a"
+        "b\x1a");
+    row("empty", "", "");
+}
+
+void MemoStringsTest::loads_and_saves_bytes() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, text);
+    WriteFile(Path("in"), file);
+    WriteFile(Path("longer"), QByteArray(4096, 'x'));
+    memo_->SetText("old");
+    memo_->Lines()->LoadFromFile(Path("in"));
+    QCOMPARE(Held(*memo_), text);
+    memo_->Lines()->SaveToFile(Path("out"));
+    memo_->Lines()->SaveToFile(Path("longer"));
+    QCOMPARE(ReadFile(Path("out")), text);
+    QCOMPARE(ReadFile(Path("longer")), text);
+    QCOMPARE(Entries(), QStringList({"in", "longer", "out"}));
+}
+
+void MemoStringsTest::reads_to_the_real_end_data() {
+    QTest::addColumn<qint64>("reportedSize");
+    QTest::addColumn<qint64>("chunk");
+    QTest::newRow("exact size, short reads") << qint64(200000) << qint64(999);
+    QTest::newRow("grew after measuring") << qint64(10) << qint64(1 << 20);
+    QTest::newRow("size unknown") << qint64(0) << qint64(4096);
+    QTest::newRow("shrank after measuring") << qint64(900000) << qint64(70000);
+}
+
+void MemoStringsTest::reads_to_the_real_end() {
+    QFETCH(qint64, reportedSize);
+    QFETCH(qint64, chunk);
+    QByteArray content;
+    for (int line = 0; content.size() < 200000; ++line)
+        content += QByteArray::number(line) + "\r\n";
+    MemoryStream stream(content, reportedSize, chunk);
+    memo_->Lines()->LoadFromStream(stream);
+    QCOMPARE(Held(*memo_), content);
+}
+
+void MemoStringsTest::open_failures_name_the_full_path_and_reason_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fullPath");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "missing.txt"
+                                  << "missing.txt"
+                                  << "No such file or directory";
+    QTest::newRow("relative, cleaned") << "./sub/../missing.txt"
+                                       << "missing.txt"
+                                       << "No such file or directory";
+    QTest::newRow("missing folder") << "nope/x.txt"
+                                    << "nope/x.txt"
+                                    << "No such file or directory";
+    QTest::newRow("folder") << "sub"
+                            << "sub"
+                            << "Is a directory";
+    QTest::newRow("file as folder") << "plain/x"
+                                    << "plain/x"
+                                    << "Not a directory";
+}
+
+void MemoStringsTest::open_failures_name_the_full_path_and_reason() {
+    QFETCH(QString, name);
+    QFETCH(QString, fullPath);
+    QFETCH(QString, reason);
+    QDir(dir_->path()).mkdir("sub");
+    WriteFile(Path("plain"), "p");
+    memo_->SetText("kept");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir_->path());
+    const QString message = FailureOf<EFOpenError>([&] { memo_->Lines()->LoadFromFile(name); });
+    QDir::setCurrent(previous);
+    QCOMPARE(message, QStringLiteral("Cannot open file \"%1\". %2").arg(Path(fullPath), reason));
+    QCOMPARE(Held(*memo_), QByteArray("kept"));
+}
+
+// A FIFO without a writer, a socket and devices would block or never end.
+void MemoStringsTest::non_regular_files_fail_at_once() {
+    QVERIFY(::mkfifo(Local(Path("fifo")).constData(), 0666) == 0);
+    const QString notSupported = QStringLiteral("Operation not supported");
+    for (const QString& name :
+         {Path("fifo"), QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+        const QString message = FailureOf<EFOpenError>([&] { memo_->Lines()->LoadFromFile(name); });
+        QCOMPARE(message, QStringLiteral("Cannot open file \"%1\". %2").arg(name, notSupported));
+    }
+    const QString message =
+        FailureOf<EFCreateError>([&] { memo_->Lines()->SaveToFile(Path("fifo")); });
+    QCOMPARE(message,
+             QStringLiteral("Cannot create file \"%1\". %2").arg(Path("fifo"), notSupported));
+    QVERIFY(S_ISFIFO(Status(Path("fifo")).st_mode));
+}
+
+void MemoStringsTest::reads_files_of_reported_size_zero() {
+    QCOMPARE(Status("/proc/self/status").st_size, 0);
+    memo_->Lines()->LoadFromFile("/proc/self/status");
+    QVERIFY(Held(*memo_).startsWith("Name:"));
+    QVERIFY(Held(*memo_).contains("\r\nState:"));
+}
+
+void MemoStringsTest::create_failures_leave_the_disk_untouched() {
+    QDir(dir_->path()).mkdir("sub");
+    memo_->SetText("new");
+    const auto failure = [&](const QString& name) {
+        return FailureOf<EFCreateError>([&] { memo_->Lines()->SaveToFile(name); });
+    };
+    QCOMPARE(failure(Path("nope/x.txt")),
+             QStringLiteral("Cannot create file \"%1\". No such file or directory")
+                 .arg(Path("nope/x.txt")));
+    QCOMPARE(failure(Path("sub")),
+             QStringLiteral("Cannot create file \"%1\". Is a directory").arg(Path("sub")));
+    QCOMPARE(Entries(), QStringList({"sub"}));
+    QVERIFY(QDir(Path("sub")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void MemoStringsTest::permission_failures_as_unprivileged_user() {
+    ::chmod(Local(dir_->path()).constData(), 0777);
+    WriteFile(Path("read-only"), "old");
+    ::chown(Local(Path("read-only")).constData(), Nobody, Nobody);
+    ::chmod(Local(Path("read-only")).constData(), 0444);
+    WriteFile(Path("private"), "secret");
+    ::chmod(Local(Path("private")).constData(), 0600);
+    memo_->SetText("new");
+    TMemoStrings* lines = memo_->Lines();
+    QCOMPARE(FailureAsNobody([&] { lines->SaveToFile(Path("read-only")); }),
+             QStringLiteral("Cannot create file \"%1\". Permission denied").arg(Path("read-only")));
+    QCOMPARE(FailureAsNobody([&] { lines->LoadFromFile(Path("private")); }),
+             QStringLiteral("Cannot open file \"%1\". Permission denied").arg(Path("private")));
+    QCOMPARE(FailureAsNobody([&] { lines->SaveToFile("/proc/version"); }),
+             QStringLiteral("Cannot create file \"/proc/version\". Permission denied"));
+    QCOMPARE(ReadFile(Path("read-only")), QByteArray("old"));
+    QCOMPARE(Entries(), QStringList({"private", "read-only"}));
+}
+
+// The folder belongs to someone else, the file to the user saving it.
+void MemoStringsTest::writes_in_place_where_no_temporary_file_can_be_made() {
+    ::chmod(Local(dir_->path()).constData(), 0755);
+    WriteFile(Path("theirs"), QByteArray(100, 'o'));
+    ::chown(Local(Path("theirs")).constData(), Nobody, Nobody);
+    const ino_t inode = Status(Path("theirs")).st_ino;
+    memo_->SetText("short\r\nnew");
+    TMemoStrings* lines = memo_->Lines();
+    QCOMPARE(FailureAsNobody([&] { lines->SaveToFile(Path("theirs")); }), QString());
+    QCOMPARE(ReadFile(Path("theirs")), QByteArray("short\r\nnew"));
+    QCOMPARE(Status(Path("theirs")).st_ino, inode);
+    QCOMPARE(FailureAsNobody([&] { lines->SaveToFile(Path("new")); }),
+             QStringLiteral("Cannot create file \"%1\". Permission denied").arg(Path("new")));
+}
+
+void MemoStringsTest::full_disk_keeps_the_old_file() {
+    const QString diskPath = Path("disk");
+    SmallDisk disk(diskPath);
+    const QString single = diskPath + "/single";
+    const QString linked = diskPath + "/linked";
+    WriteFile(single, "old single");
+    WriteFile(linked, "old linked");
+    QVERIFY(::link(Local(linked).constData(), Local(diskPath + "/other-name").constData()) == 0);
+    memo_->SetText(QByteArray(SmallDisk::MoreThanFits, 'n'));
+    for (const QString& target : {single, linked, diskPath + "/fresh"}) {
+        const QString message = FailureOf<EWriteError>([&] { memo_->Lines()->SaveToFile(target); });
+        QCOMPARE(message, QStringLiteral("Stream write error"));
+    }
+    QCOMPARE(ReadFile(single), QByteArray("old single"));
+    QCOMPARE(ReadFile(linked), QByteArray("old linked"));
+    QCOMPARE(QDir(diskPath).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"linked", "other-name", "single"}));
+}
+
+void MemoStringsTest::keeps_links_owner_and_permission_bits() {
+    QDir(dir_->path()).mkdir("real");
+    WriteFile(Path("real/target"), "old");
+    ::chmod(Local(Path("real/target")).constData(), 0640);
+    ::chown(Local(Path("real/target")).constData(), Nobody, Nobody);
+    QVERIFY(::symlink("real/target", Local(Path("relative-link")).constData()) == 0);
+    QVERIFY(::symlink(Local(Path("relative-link")).constData(),
+                      Local(Path("link-to-link")).constData()) == 0);
+    WriteFile(Path("hard"), "old");
+    QVERIFY(::link(Local(Path("hard")).constData(), Local(Path("hard-too")).constData()) == 0);
+
+    memo_->SetText("through the link");
+    memo_->Lines()->SaveToFile(Path("link-to-link"));
+    QVERIFY(S_ISLNK(Status(Path("relative-link")).st_mode));
+    QVERIFY(S_ISLNK(Status(Path("link-to-link")).st_mode));
+    const struct stat target = Status(Path("real/target"));
+    QCOMPARE(ReadFile(Path("real/target")), QByteArray("through the link"));
+    QCOMPARE(target.st_mode & 07777, mode_t(0640));
+    QCOMPARE(target.st_uid, Nobody);
+    QCOMPARE(target.st_gid, gid_t(Nobody));
+
+    memo_->SetText("both names");
+    memo_->Lines()->SaveToFile(Path("hard"));
+    QCOMPARE(ReadFile(Path("hard-too")), QByteArray("both names"));
+    QCOMPARE(Status(Path("hard")).st_nlink, nlink_t(2));
+    QCOMPARE(Entries(), QStringList({"hard", "hard-too", "link-to-link", "real", "relative-link"}));
+}
+
+void MemoStringsTest::new_file_gets_default_permissions() {
+    const mode_t previous = ::umask(022);
+    memo_->SetText("x");
+    memo_->Lines()->SaveToFile(Path("made"));
+    ::umask(previous);
+    QCOMPARE(Status(Path("made")).st_mode & 07777, mode_t(0644));
+}
+
+// Sharing maps onto advisory locks: a writer's exclusive lock refuses a
+// load, a reader's shared lock allows it but refuses a save.
+void MemoStringsTest::advisory_locks_map_sharing() {
+    WriteFile(Path("shared"), "on disk");
+    memo_->SetText("new");
+    const QString busy = QStringLiteral("Resource temporarily unavailable");
+    {
+        const int writer = ::open(Local(Path("shared")).constData(), O_RDWR);
+        QVERIFY(::flock(writer, LOCK_EX) == 0);
+        QCOMPARE(FailureOf<EFOpenError>([&] { memo_->Lines()->LoadFromFile(Path("shared")); }),
+                 QStringLiteral("Cannot open file \"%1\". %2").arg(Path("shared"), busy));
+        ::close(writer);
+    }
+    const int reader = ::open(Local(Path("shared")).constData(), O_RDONLY);
+    QVERIFY(::flock(reader, LOCK_SH) == 0);
+    memo_->Lines()->LoadFromFile(Path("shared"));
+    QCOMPARE(Held(*memo_), QByteArray("on disk"));
+    memo_->SetText("new");
+    QCOMPARE(FailureOf<EFCreateError>([&] { memo_->Lines()->SaveToFile(Path("shared")); }),
+             QStringLiteral("Cannot create file \"%1\". %2").arg(Path("shared"), busy));
+    ::close(reader);
+    QCOMPARE(ReadFile(Path("shared")), QByteArray("on disk"));
+}
+
+void MemoStringsTest::equal_text_leaves_the_text_area_untouched() {
+    WriteFile(Path("same"), "a\nb");
+    memo_->SetText("a\r\nb");
+    memo_->SetModified(true);
+    const char* held = memo_->Text().data();
+    QSignalSpy changes(memo_.get(), &TMemo::Change);
+    memo_->Lines()->LoadFromFile(Path("same"));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(memo_->Text().data(), held);
+    QVERIFY(memo_->Modified());
+
+    WriteFile(Path("other"), "a\nc");
+    memo_->Lines()->LoadFromFile(Path("other"));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(Held(*memo_), QByteArray("a\r\nc"));
+}
+
+void MemoStringsTest::failed_read_keeps_the_text() {
+    memo_->SetText("kept");
+    MemoryStream stream("new text", 8, 8);
+    stream.failRead = true;
+    QCOMPARE(FailureOf<EReadError>([&] { memo_->Lines()->LoadFromStream(stream); }),
+             QStringLiteral("Stream read error"));
+    QCOMPARE(Held(*memo_), QByteArray("kept"));
+    QVERIFY(memo_->updatesEnabled());
+}
+
+// One buffer goes out, over as many partial writes as it takes; an empty
+// text makes no write at all.
+void MemoStringsTest::save_writes_exactly_the_text() {
+    memo_->SetText("partial\r\nwrites");
+    MemoryStream stream({}, 0, 3);
+    memo_->Lines()->SaveToStream(stream);
+    QCOMPARE(stream.Bytes(), QByteArray("partial\r\nwrites"));
+    memo_->Lines()->Clear();
+    MemoryStream empty({}, 0, 3);
+    memo_->Lines()->SaveToStream(empty);
+    QCOMPARE(empty.writes, 0);
+}
+
+QTEST_MAIN(MemoStringsTest)
+#include "test_memo_strings.moc"
