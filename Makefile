@@ -1,13 +1,15 @@
 # Two commands on a fresh Debian 12 machine: `make run` and `make test`.
 BUILD     ?= build
 JOBS      ?= $(shell nproc)
+PREFIX    ?= /usr/local
 SUDO      := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 APT_ENV   := DEBIAN_FRONTEND=noninteractive
 
 BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
-                  fonts-dejavu-core
+                  fonts-dejavu-core dpkg-dev
 TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils python3 \
-                  dbus-daemon at-spi2-core python3-pyatspi
+                  dbus-daemon at-spi2-core python3-pyatspi \
+                  desktop-file-utils appstream groff-base
 
 # Installs only what is missing, with one `apt-get update` before it.
 define apt_install
@@ -20,7 +22,7 @@ define apt_install
 	fi
 endef
 
-.PHONY: run test build deps test-deps clean
+.PHONY: run test build deps test-deps clean install deb
 
 deps:
 	$(call apt_install,$(BUILD_PACKAGES))
@@ -37,6 +39,18 @@ run: build
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# PREFIX=/usr/local by default; sudo only when the prefix is not writable.
+install: build
+	@if mkdir -p "$(PREFIX)" 2>/dev/null && [ -w "$(PREFIX)" ]; then \
+	    cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	else \
+	    $(SUDO) cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	fi
+
+# The Debian package, in $(BUILD)/.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
