@@ -22,7 +22,7 @@ define apt_install
 	fi
 endef
 
-.PHONY: run test build deps test-deps clean install deb
+.PHONY: run test test-sanitized build deps test-deps clean install deb
 
 deps:
 	$(call apt_install,$(BUILD_PACKAGES))
@@ -39,6 +39,15 @@ run: build
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-sanitized
+
+# Unit and widget tests once more under AddressSanitizer and UBSan.
+test-sanitized: deps
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DPERO_SANITIZE=ON \
+	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	cd $(BUILD)-sanitize && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # PREFIX=/usr/local by default; sudo only when the prefix is not writable.
 install: build
