@@ -1,14 +1,101 @@
 #include "document/FileDialogs.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+// Puts a dialog centred across and a third of the way down the full bounds
+// of a monitor, frame included. The window manager's frame is known only
+// after the dialog is mapped, so the place is worked out again once it is.
+class DialogPlacement : public QObject {
+public:
+    DialogPlacement(QWidget* dialog, const QScreen* screen) : dialog_(dialog), screen_(screen) {
+        dialog_->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            Place();
+        } else if (dialog_->isVisible() && dialog_->frameGeometry() != dialog_->geometry()) {
+            Place();
+            dialog_->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    void Place() {
+        const QRect monitor = screen_->geometry();
+        const QSize size = dialog_->frameGeometry().size();
+        dialog_->move(monitor.left() + (monitor.width() - size.width()) / 2,
+                      monitor.top() + (monitor.height() - size.height()) / 3);
+    }
+
+    QWidget* dialog_;
+    const QScreen* screen_;
+};
+
+// Activates the window that was active and gives the focus back to where it
+// was, however the dialog ends.
+class FocusReturn {
+public:
+    FocusReturn() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
+    ~FocusReturn() {
+        if (window_)
+            window_->activateWindow();
+        if (focus_)
+            focus_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
+
+// The monitor of the active window, else of the main window, else the first.
+const QScreen* DialogScreen(const QWidget* owner) {
+    const QWidget* form = QApplication::activeWindow();
+    if (!form && owner)
+        form = owner->window();
+    return form ? form->screen() : QGuiApplication::primaryScreen();
+}
+
+// Without a filter there is nothing to choose, so the file type row goes.
+void HideFileTypes(QFileDialog& dialog) {
+    for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
+        if (auto* widget = dialog.findChild<QWidget*>(QLatin1String(name)))
+            widget->hide();
+}
+} // namespace
 
 TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 
+// Qt's own dialog is used rather than a desktop's native one: only it
+// accepts a name that does not exist in open mode, takes its place from the
+// program and behaves alike on every desktop.
 bool TOpenDialog::Execute() {
-    const QString name = IsSaveDialog() ? QFileDialog::getSaveFileName(owner_, {}, fileName_)
-                                        : QFileDialog::getOpenFileName(owner_, {}, fileName_);
-    if (name.isEmpty())
+    FocusReturn focusReturn;
+    QFileDialog dialog(owner_);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setSizeGripEnabled(true);
+    HideFileTypes(dialog);
+    if (!fileName_.isEmpty())
+        dialog.selectFile(fileName_);
+    DialogPlacement placement(&dialog, DialogScreen(owner_));
+    if (dialog.exec() != QDialog::Accepted)
         return false;
-    fileName_ = name;
+    const QStringList names = dialog.selectedFiles();
+    if (names.isEmpty() || names.first().isEmpty())
+        return false;
+    fileName_ = names.first();
     return true;
 }
