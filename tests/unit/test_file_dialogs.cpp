@@ -112,7 +112,6 @@ void FileDialogsTest::first_run_offers_no_name_and_cancel_answers_false() {
     QCOMPARE(shown.name, QString());
     QCOMPARE(shown.acceptMode, QFileDialog::AcceptOpen);
     QCOMPARE(shown.modality, Qt::ApplicationModal);
-    QVERIFY(shown.active);
     QVERIFY(!shown.fileTypesVisible);
     QCOMPARE(dialog.FileName(), QString());
 }
@@ -141,6 +140,7 @@ void FileDialogsTest::open_accepts_a_missing_file() {
     bool result = false;
     const Shown shown = Answer(dialog, dir_->filePath("not there"), result);
     QVERIFY(result);
+    QVERIFY(shown.active);
     QVERIFY(!shown.stillOpenAfterAnswer);
     QCOMPARE(dialog.FileName(), dir_->filePath("not there"));
 }
