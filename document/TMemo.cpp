@@ -1,28 +1,550 @@
 #include "document/TMemo.h"
 
+#include "app/TApplication.h"
+#include "document/DisplayCharset.h"
+#include "document/Exceptions.h"
+#include "document/MemoCapacity.h"
+#include "document/MemoClipboard.h"
+#include "document/MemoContextMenu.h"
+#include "document/MemoEditing.h"
+#include "document/MemoInputMethod.h"
+#include "document/MemoLayout.h"
+#include "document/MemoMotion.h"
+#include "document/MemoMouse.h"
+#include "document/MemoPainter.h"
+#include "document/MemoView.h"
 #include "document/TMemoStrings.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTimerEvent>
+
+namespace {
+// A selection up to this size goes to the primary selection as a copy;
+// a larger one is read from the text when asked for, while it is unchanged.
+constexpr qsizetype PrimaryCopyLimit = 1024 * 1024;
+constexpr int WheelStep = 120;
+} // namespace
+
 TMemo::TMemo(QWidget* parent)
-    : QAbstractScrollArea(parent), lines_(std::make_unique<TMemoStrings>(this)) {
+    : QAbstractScrollArea(parent), lines_(std::make_unique<TMemoStrings>(this)),
+      layout_(std::make_unique<MemoLayout>(document_.Buffer(), font())),
+      view_(std::make_unique<MemoView>(document_.Buffer(), *layout_)),
+      motion_(std::make_unique<MemoMotion>(document_, *layout_)),
+      editing_(std::make_unique<MemoEditing>(document_, *motion_)),
+      mouse_(std::make_unique<MemoMouse>(*this)) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMinimumSize(0, 0);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    document_.changed = [this](const MemoChange& change) { Edited(change); };
+    document_.reset = [this] { TextReplaced(); };
+    document_.selectionChanged = [this] { SelectionChanged(); };
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { Guarded([&] { ScrollBarAction(action); }); });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (syncingScrollBar_)
+            return;
+        Guarded([&] {
+            view_->ScrollToBarValue(value);
+            viewport()->update();
+        });
+    });
+    SyncScrollBar();
 }
 
 TMemo::~TMemo() = default;
 
-void TMemo::Clear() { text_.clear(); }
-void TMemo::CopyToClipboard() {}
-void TMemo::CutToClipboard() {}
-void TMemo::PasteFromClipboard() {}
-qsizetype TMemo::TextLength() const { return text_.size(); }
-QByteArrayView TMemo::Text() { return text_; }
-bool TMemo::CanHold(qsizetype) const { return true; }
+void TMemo::Guarded(const std::function<void()>& work) {
+    if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance())) {
+        application->Dispatch(this, work);
+        return;
+    }
+    try {
+        work();
+    } catch (const std::exception& failure) {
+        qWarning("TMemo: %s", failure.what());
+    }
+}
+
+// --- whole-text operations -------------------------------------------------
+
+void TMemo::Clear() {
+    SetText({});
+}
+
+qsizetype TMemo::TextLength() const {
+    return document_.Size();
+}
+QByteArrayView TMemo::Text() {
+    return document_.Contiguous();
+}
+bool TMemo::CanHold(qsizetype bytes) const {
+    return MemoCanHold(bytes);
+}
 
 bool TMemo::SetText(QByteArray text) {
-    text_ = std::move(text);
+    if (const qsizetype nul = text.indexOf('\0'); nul >= 0)
+        text.truncate(nul);
+    try {
+        document_.Assign(std::move(text));
+    } catch (const EOutOfMemory&) {
+        return false;
+    }
     return true;
 }
 
-void TMemo::SetRedraw(bool on) { setUpdatesEnabled(on); }
+void TMemo::TextReplaced() {
+    editing_->Forget();
+    motion_->ForgetColumn();
+    layout_->SetPreedit({});
+    layout_->Reset();
+    view_->Reset();
+    modified_ = false;
+    Refresh();
+}
+
+void TMemo::SetRedraw(bool on) {
+    setUpdatesEnabled(on);
+}
+
+// --- clipboard ---------------------------------------------------------------
+
+void TMemo::CopyToClipboard() {
+    if (document_.Selection().Empty())
+        return;
+    MemoClipboard::Put(QClipboard::Clipboard,
+                       [bytes = document_.SelectedBytes()] { return bytes; });
+}
+
+void TMemo::CutToClipboard() {
+    if (document_.Selection().Empty())
+        return;
+    CopyToClipboard();
+    DeleteSelection();
+}
+
+void TMemo::PasteFromClipboard() {
+    const std::optional<QByteArray> bytes = MemoClipboard::Take(QClipboard::Clipboard);
+    if (!bytes || bytes->isEmpty())
+        return;
+    editing_->Paste(*bytes);
+    view_->EnsureVisible(document_.Selection().caret);
+    Refresh();
+}
+
+void TMemo::PastePrimaryAt(qsizetype pos) {
+    if (!MemoClipboard::HasPrimarySelection())
+        return;
+    const std::optional<QByteArray> bytes = MemoClipboard::Take(QClipboard::Selection);
+    if (!bytes || bytes->isEmpty())
+        return;
+    document_.SetCaret(pos);
+    editing_->Paste(*bytes);
+    view_->EnsureVisible(document_.Selection().caret);
+    Refresh();
+}
+
+bool TMemo::CanPaste() const {
+    return MemoClipboard::HasText(QClipboard::Clipboard);
+}
+
+void TMemo::PublishPrimary() {
+    const MemoSelection selection = document_.Selection();
+    if (selection.Empty() || !MemoClipboard::HasPrimarySelection())
+        return;
+    if (selection.End() - selection.Start() <= PrimaryCopyLimit) {
+        MemoClipboard::Put(QClipboard::Selection,
+                           [bytes = document_.SelectedBytes()] { return bytes; });
+        return;
+    }
+    MemoClipboard::Put(QClipboard::Selection, [memo = QPointer<TMemo>(this), selection,
+                                               revision = document_.Revision()] {
+        if (!memo || memo->document_.Revision() != revision)
+            return QByteArray();
+        return memo->Buffer().Slice(selection.Start(), selection.End() - selection.Start());
+    });
+}
+
+void TMemo::SelectionSettled() {
+    PublishPrimary();
+}
+
+// --- selection and edits -----------------------------------------------------
+
+const MemoSelection& TMemo::Selection() const {
+    return document_.Selection();
+}
+
+void TMemo::Select(qsizetype anchor, qsizetype caret) {
+    editing_->Seal();
+    document_.Select(anchor, caret);
+}
+
+void TMemo::SelectAll() {
+    motion_->ForgetColumn();
+    Select(0, document_.Size());
+    PublishPrimary();
+}
+
+void TMemo::DeleteSelection() {
+    editing_->DeleteSelection();
+    view_->EnsureVisible(document_.Selection().caret);
+    Refresh();
+}
+
+void TMemo::TypeText(const QByteArray& bytes) {
+    editing_->Type(bytes);
+    view_->EnsureVisible(document_.Selection().caret);
+    Refresh();
+}
+
+void TMemo::Undo() {
+    editing_->Undo();
+    view_->EnsureVisible(document_.Selection().caret);
+    Refresh();
+}
+
+void TMemo::Redo() {
+    editing_->Redo();
+    view_->EnsureVisible(document_.Selection().caret);
+    Refresh();
+}
+
+bool TMemo::CanUndo() const {
+    return editing_->History().canUndo();
+}
+bool TMemo::CanRedo() const {
+    return editing_->History().canRedo();
+}
+
+void TMemo::SetPreedit(MemoPreedit preedit) {
+    layout_->SetPreedit(std::move(preedit));
+    view_->Relaid();
+    view_->EnsureVisible(document_.Selection().caret);
+    Refresh();
+}
+
+void TMemo::Edited(const MemoChange& change) {
+    layout_->Edited(change.firstLine, change.oldLastLine, change.newLastLine,
+                    change.inserted - change.removed);
+    view_->Edited(change.pos, change.removed, change.inserted);
+    modified_ = true;
+    emit Change();
+}
+
+void TMemo::SelectionChanged() {
+    RestartCaret();
+    if (!mouse_->Dragging())
+        PublishPrimary();
+    viewport()->update();
+}
+
+void TMemo::MoveCaret(qsizetype pos, bool extend, bool keepColumn) {
+    if (!keepColumn)
+        motion_->ForgetColumn();
+    Select(extend ? document_.Selection().anchor : pos, pos);
+    view_->EnsureVisible(document_.Selection().caret);
+    Refresh();
+}
+
+void TMemo::PageBy(qsizetype pages, bool extend) {
+    const qsizetype rows = pages * std::max(1, view_->VisibleRows() - 1);
+    const qsizetype target = motion_->Rows(document_.Selection().caret, rows);
+    view_->ScrollRows(rows);
+    MoveCaret(target, extend, true);
+}
+
+void TMemo::Perform(MemoKey key) {
+    const MemoSelection selection = document_.Selection();
+    const qsizetype caret = selection.caret;
+    const bool collapse = !key.extend && !selection.Empty();
+    switch (key.action) {
+    case MemoAction::CharacterLeft:
+        return MoveCaret(collapse ? selection.Start() : motion_->PreviousCharacter(caret),
+                         key.extend);
+    case MemoAction::CharacterRight:
+        return MoveCaret(collapse ? selection.End() : motion_->NextCharacter(caret), key.extend);
+    case MemoAction::WordLeft:
+        return MoveCaret(motion_->PreviousWord(caret), key.extend);
+    case MemoAction::WordRight:
+        return MoveCaret(motion_->NextWord(caret), key.extend);
+    case MemoAction::RowUp:
+        return MoveCaret(motion_->Rows(caret, -1), key.extend, true);
+    case MemoAction::RowDown:
+        return MoveCaret(motion_->Rows(caret, 1), key.extend, true);
+    case MemoAction::RowStart:
+        return MoveCaret(motion_->RowStart(caret), key.extend);
+    case MemoAction::RowEnd:
+        return MoveCaret(motion_->RowEnd(caret), key.extend);
+    case MemoAction::TextStart:
+        return MoveCaret(0, key.extend);
+    case MemoAction::TextEnd:
+        return MoveCaret(document_.Size(), key.extend);
+    case MemoAction::PageUp:
+        return PageBy(-1, key.extend);
+    case MemoAction::PageDown:
+        return PageBy(1, key.extend);
+    case MemoAction::DeleteBackward:
+    case MemoAction::DeleteWordBackward:
+        editing_->DeleteBackward(key.action == MemoAction::DeleteWordBackward);
+        break;
+    case MemoAction::DeleteForward:
+    case MemoAction::DeleteWordForward:
+        editing_->DeleteForward(key.action == MemoAction::DeleteWordForward);
+        break;
+    case MemoAction::LineBreak:
+        editing_->InsertLineBreak();
+        break;
+    case MemoAction::Undo:
+        return Undo();
+    case MemoAction::Redo:
+        return Redo();
+    case MemoAction::Copy:
+        return CopyToClipboard();
+    case MemoAction::Cut:
+        return CutToClipboard();
+    case MemoAction::Paste:
+        return PasteFromClipboard();
+    case MemoAction::SelectAll:
+        return SelectAll();
+    case MemoAction::Swallow:
+        return;
+    }
+    view_->EnsureVisible(document_.Selection().caret);
+    Refresh();
+}
+
+// --- view --------------------------------------------------------------------
+
+qsizetype TMemo::PosAt(QPoint point) {
+    return document_.Snap(view_->PosAt(point));
+}
+
+QRect TMemo::CaretRect() {
+    return view_->CaretRect(document_.Selection().caret);
+}
+
+void TMemo::ScrollRows(qsizetype rows) {
+    view_->ScrollRows(rows);
+    Refresh();
+}
+
+int TMemo::RowHeight() const {
+    return layout_->Style().rowHeight;
+}
+
+void TMemo::Refresh() {
+    SyncScrollBar();
+    viewport()->update();
+}
+
+void TMemo::SyncScrollBar() {
+    const MemoView::ScrollBar state = view_->ScrollBarState();
+    QScrollBar* bar = verticalScrollBar();
+    syncingScrollBar_ = true;
+    bar->setRange(0, state.maximum);
+    bar->setPageStep(state.pageStep);
+    bar->setSingleStep(std::max(1, state.pageStep / view_->VisibleRows()));
+    bar->setValue(state.value);
+    syncingScrollBar_ = false;
+}
+
+void TMemo::ScrollBarAction(int action) {
+    const qsizetype page = std::max(1, view_->VisibleRows() - 1);
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        view_->ScrollRows(1);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        view_->ScrollRows(-1);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        view_->ScrollRows(page);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        view_->ScrollRows(-page);
+        break;
+    default:
+        return;
+    }
+    syncingScrollBar_ = true;
+    verticalScrollBar()->setSliderPosition(view_->ScrollBarState().value);
+    syncingScrollBar_ = false;
+    viewport()->update();
+}
+
+void TMemo::RestartCaret() {
+    caretOn_ = hasFocus();
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (caretOn_ && flash > 0)
+        caretBlink_.start(flash / 2, this);
+    else
+        caretBlink_.stop();
+}
+
+// --- events ------------------------------------------------------------------
+
+bool TMemo::event(QEvent* event) {
+    bool handled = false;
+    Guarded([&] {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (KeyAction(*key) || TypesText(*key)) {
+                key->accept();
+                handled = true;
+                return;
+            }
+            break;
+        }
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                keyPressEvent(key);
+                handled = true;
+                return;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        handled = QAbstractScrollArea::event(event);
+    });
+    return handled;
+}
+
+bool TMemo::viewportEvent(QEvent* event) {
+    bool handled = false;
+    Guarded([&] { handled = QAbstractScrollArea::viewportEvent(event); });
+    return handled;
+}
+
+// Tab and Shift+Tab keep the focus here: the text area is the only tab stop.
+bool TMemo::focusNextPrevChild(bool) {
+    return true;
+}
+
+void TMemo::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const MemoSelection selection = document_.Selection();
+    MemoPaintState state;
+    state.selectionStart = selection.Start();
+    state.selectionEnd = selection.End();
+    state.showSelection = showSelection_;
+    state.caret = selection.caret;
+    state.showCaret = caretOn_ && hasFocus();
+    PaintMemo(painter, event->rect(), palette(), *view_, *layout_, state);
+}
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    layout_->SetWidth(viewport()->width() - 2 * MemoStyle::MarginLeft);
+    view_->SetHeight(viewport()->height());
+    view_->Relaid();
+    SyncScrollBar();
+}
+
+void TMemo::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        layout_->SetFont(font());
+        view_->Relaid();
+        Refresh();
+    } else if (event->type() == QEvent::PaletteChange) {
+        viewport()->update();
+    }
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    if (const std::optional<MemoKey> key = KeyAction(*event)) {
+        Perform(*key);
+        event->accept();
+        return;
+    }
+    if (TypesText(*event)) {
+        TypeText(DisplayCharset::FromClipboardText(event->text()));
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+    QGuiApplication::inputMethod()->commit();
+    mouse_->Press(*event);
+    Refresh();
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    mouse_->DoubleClick(*event);
+    Refresh();
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent* event) {
+    mouse_->Move(*event);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event) {
+    mouse_->Release(*event);
+}
+
+void TMemo::wheelEvent(QWheelEvent* event) {
+    wheelRemainder_ += event->angleDelta().y();
+    const int notches = wheelRemainder_ / WheelStep;
+    wheelRemainder_ -= notches * WheelStep;
+    if (notches != 0)
+        ScrollRows(-qsizetype(notches) * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    showSelection_ = true;
+    RestartCaret();
+    viewport()->update();
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        showSelection_ = false;
+    RestartCaret();
+    viewport()->update();
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    QPoint where = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QRect caret = CaretRect();
+        where = viewport()->mapToGlobal(caret.isNull() ? QPoint() : caret.bottomLeft());
+    }
+    ShowMemoContextMenu(*this, where);
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+    HandleInputMethod(*this, *event);
+}
+
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
+    return QueryInputMethod(const_cast<TMemo&>(*this), query);
+}
+
+void TMemo::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != caretBlink_.timerId())
+        return QAbstractScrollArea::timerEvent(event);
+    caretOn_ = !caretOn_;
+    viewport()->update(CaretRect().adjusted(-2, 0, 2, 0));
+}

@@ -1,13 +1,26 @@
 #pragma once
 
+#include "document/MemoBlockLayout.h"
+#include "document/MemoDocument.h"
+#include "document/MemoKeys.h"
+
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QByteArrayView>
+#include <functional>
 #include <memory>
 
 class TMemoStrings;
+class MemoLayout;
+class MemoView;
+class MemoMotion;
+class MemoEditing;
+class MemoMouse;
 
-// The text area: a multi-line editor whose document is bytes.
+// The text area: a multi-line editor whose document is bytes. It coordinates
+// its parts: the document, the layout of visible rows, caret motion, undoable
+// edits, the clipboard, the mouse and the input method.
 class TMemo : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -31,18 +44,91 @@ public:
     // Whether a text of this many bytes can be taken without exhausting memory.
     bool CanHold(qsizetype bytes) const;
     // Takes the bytes up to the first NUL as the whole text: caret at the
-    // start, view at the first line, undo emptied. False when refused.
+    // start, view at the first line, undo emptied. False when refused (the
+    // memory for its line index could not be had); the old text stays. The
+    // caller announces the change.
     bool SetText(QByteArray text);
     // Drawing off and on; switching it on repaints in full.
     void SetRedraw(bool on);
     bool Modified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }
 
+    // Selection and editing, as keys, mouse, menu and input method use them.
+    const MemoSelection& Selection() const;
+    void Select(qsizetype anchor, qsizetype caret);
+    void SelectAll();
+    void DeleteSelection();
+    void TypeText(const QByteArray& bytes);
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool CanPaste() const;
+    void PastePrimaryAt(qsizetype pos);
+    // A mouse selection is complete: it becomes the primary selection.
+    void SelectionSettled();
+    void SetPreedit(MemoPreedit preedit);
+
+    // The view, in viewport coordinates.
+    qsizetype PosAt(QPoint point);
+    QRect CaretRect();
+    void ScrollRows(qsizetype rows);
+    int RowHeight() const;
+    MemoMotion& Motion() { return *motion_; }
+    MemoLayout& Layout() { return *layout_; }
+    const TextBuffer& Buffer() const { return document_.Buffer(); }
+
+    // Runs work so that a failure reaches the error box and never unwinds
+    // through Qt.
+    void Guarded(const std::function<void()>& work);
+
 signals:
     void Change();
 
+protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void timerEvent(QTimerEvent* event) override;
+
 private:
+    void Perform(MemoKey key);
+    void MoveCaret(qsizetype pos, bool extend, bool keepColumn = false);
+    void PageBy(qsizetype pages, bool extend);
+    void Edited(const MemoChange& change);
+    void TextReplaced();
+    void SelectionChanged();
+    void PublishPrimary();
+    void Refresh();
+    void SyncScrollBar();
+    void ScrollBarAction(int action);
+    void RestartCaret();
+
     std::unique_ptr<TMemoStrings> lines_;
-    QByteArray text_;
+    MemoDocument document_;
+    std::unique_ptr<MemoLayout> layout_;
+    std::unique_ptr<MemoView> view_;
+    std::unique_ptr<MemoMotion> motion_;
+    std::unique_ptr<MemoEditing> editing_;
+    std::unique_ptr<MemoMouse> mouse_;
     bool modified_ = false;
+    bool showSelection_ = false;
+    bool caretOn_ = false;
+    bool syncingScrollBar_ = false;
+    int wheelRemainder_ = 0;
+    QBasicTimer caretBlink_;
 };

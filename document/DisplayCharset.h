@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// The locale's character set, UTF-8 on every current desktop (Qt assumes the
+// same for local 8-bit text on Unix). Only what is drawn and what crosses
+// the clipboard is decoded; the document itself stays bytes.
+namespace DisplayCharset {
+
+// One step of decoding: a character and the bytes it took, or a single byte
+// that does not decode (valid false).
+struct Step {
+    char32_t code = 0;
+    int length = 1;
+    bool valid = false;
+};
+
+// Decodes the character that starts at bytes[pos].
+Step Decode(QByteArrayView bytes, qsizetype pos);
+// Whether the byte can begin a character (it is no continuation byte).
+bool CanStart(char byte);
+
+// The bytes as clipboard text: CR LF becomes a line feed, bytes that do not
+// decode become U+FFFD.
+QString ToClipboardText(QByteArrayView bytes);
+// Clipboard text as document bytes: up to the first NUL, every CR LF, CR and
+// LF made CR LF.
+QByteArray FromClipboardText(const QString& text);
+
+} // namespace DisplayCharset

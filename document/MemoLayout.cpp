@@ -1,0 +1,117 @@
+#include "document/MemoLayout.h"
+
+#include "document/TextBuffer.h"
+
+#include <algorithm>
+
+namespace {
+// Bound on the bytes of the kept layouts: many screens of ordinary text.
+constexpr qsizetype CacheBytes = 4 * 1024 * 1024;
+} // namespace
+
+MemoLayout::MemoLayout(const TextBuffer& buffer, const QFont& font)
+    : buffer_(buffer), blocks_(buffer), style_(font) {}
+
+void MemoLayout::SetFont(const QFont& font) {
+    style_ = MemoStyle(font);
+    Reset();
+}
+
+void MemoLayout::SetWidth(qreal width) {
+    width = std::max<qreal>(width, style_.boxWidth);
+    if (width == width_)
+        return;
+    width_ = width;
+    Reset();
+}
+
+void MemoLayout::SetPreedit(MemoPreedit preedit) {
+    const auto drop = [this](qsizetype pos) {
+        if (pos <= buffer_.Size()) {
+            const MemoBlock block = blocks_.At(pos);
+            cache_.erase({block.line, block.segment});
+        }
+    };
+    if (preedit_.Active())
+        drop(preedit_.pos);
+    preedit_ = std::move(preedit);
+    if (preedit_.Active())
+        drop(preedit_.pos);
+}
+
+void MemoLayout::Reset() {
+    cache_.clear();
+    cachedBytes_ = 0;
+}
+
+std::shared_ptr<const MemoBlockLayout> MemoLayout::Get(const MemoBlock& block) {
+    const Key key{block.line, block.segment};
+    if (const auto found = cache_.find(key); found != cache_.end())
+        return found->second;
+    if (cachedBytes_ > CacheBytes)
+        Reset();
+    QByteArray scratch;
+    const QByteArrayView bytes = buffer_.Range(block.start, block.end - block.start, scratch);
+    auto layout = std::make_shared<MemoBlockLayout>(block, bytes, style_, width_, preedit_);
+    cache_.emplace(key, layout);
+    cachedBytes_ += block.end - block.start + 1;
+    return layout;
+}
+
+MemoRow MemoLayout::RowAt(qsizetype pos) {
+    const auto layout = At(pos);
+    return {layout->Block(), layout->RowOf(pos)};
+}
+
+std::optional<MemoRow> MemoLayout::Next(const MemoRow& row) {
+    if (row.row + 1 < Get(row.block)->Rows())
+        return MemoRow{row.block, row.row + 1};
+    const auto next = blocks_.Next(row.block);
+    if (!next)
+        return std::nullopt;
+    return MemoRow{*next, 0};
+}
+
+std::optional<MemoRow> MemoLayout::Previous(const MemoRow& row) {
+    if (row.row > 0)
+        return MemoRow{row.block, row.row - 1};
+    const auto previous = blocks_.Previous(row.block);
+    if (!previous)
+        return std::nullopt;
+    return MemoRow{*previous, Get(*previous)->Rows() - 1};
+}
+
+MemoRow MemoLayout::Walk(MemoRow row, qsizetype count) {
+    for (; count > 0; --count) {
+        const auto next = Next(row);
+        if (!next)
+            break;
+        row = *next;
+    }
+    for (; count < 0; ++count) {
+        const auto previous = Previous(row);
+        if (!previous)
+            break;
+        row = *previous;
+    }
+    return row;
+}
+
+void MemoLayout::Edited(qsizetype first, qsizetype oldLast, qsizetype newLast,
+                        qsizetype byteShift) {
+    const qsizetype lineShift = newLast - oldLast;
+    std::map<Key, std::shared_ptr<MemoBlockLayout>> kept;
+    cachedBytes_ = 0;
+    for (auto& [key, layout] : cache_) {
+        if (key.first >= first && key.first <= oldLast)
+            continue;
+        Key newKey = key;
+        if (key.first > oldLast) {
+            layout->Move(lineShift, byteShift);
+            newKey.first += lineShift;
+        }
+        cachedBytes_ += layout->Block().end - layout->Block().start + 1;
+        kept.emplace(newKey, std::move(layout));
+    }
+    cache_ = std::move(kept);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "document/MemoBlockLayout.h"
+#include "document/MemoBlocks.h"
+#include "document/MemoStyle.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class TextBuffer;
+
+// A visual row: one row of a block's layout.
+struct MemoRow {
+    MemoBlock block;
+    int row = 0;
+};
+
+// Lays out blocks on demand and keeps the recent ones; walks rows. Nothing
+// is laid out for a block that is not asked for.
+class MemoLayout {
+public:
+    MemoLayout(const TextBuffer& buffer, const QFont& font);
+
+    const MemoStyle& Style() const { return style_; }
+    const MemoBlocks& Blocks() const { return blocks_; }
+    void SetFont(const QFont& font);
+    void SetWidth(qreal width);
+    void SetPreedit(MemoPreedit preedit);
+    const MemoPreedit& Preedit() const { return preedit_; }
+
+    std::shared_ptr<const MemoBlockLayout> Get(const MemoBlock& block);
+    std::shared_ptr<const MemoBlockLayout> At(qsizetype pos) { return Get(blocks_.At(pos)); }
+
+    MemoRow RowAt(qsizetype pos);
+    std::optional<MemoRow> Next(const MemoRow& row);
+    std::optional<MemoRow> Previous(const MemoRow& row);
+    // Moves up to count rows (negative: up); returns the row reached.
+    MemoRow Walk(MemoRow row, qsizetype count);
+    qsizetype RowStart(const MemoRow& row) { return Get(row.block)->RowStart(row.row); }
+
+    // After lines first..oldLast became first..newLast and the bytes after
+    // them moved by byteShift.
+    void Edited(qsizetype first, qsizetype oldLast, qsizetype newLast, qsizetype byteShift);
+    void Reset();
+
+private:
+    using Key = std::pair<qsizetype, qsizetype>;
+
+    const TextBuffer& buffer_;
+    MemoBlocks blocks_;
+    MemoStyle style_;
+    qreal width_ = 1;
+    MemoPreedit preedit_;
+    std::map<Key, std::shared_ptr<MemoBlockLayout>> cache_;
+    qsizetype cachedBytes_ = 0;
+};

@@ -1,0 +1,135 @@
+#include "document/MemoView.h"
+
+#include "document/TextBuffer.h"
+
+#include <QtMath>
+#include <algorithm>
+#include <limits>
+
+void MemoView::SetHeight(int height) {
+    if (height == height_)
+        return;
+    height_ = height;
+    lastPageTop_.reset();
+}
+
+int MemoView::VisibleRows() const {
+    return std::max(1, (height_ - MemoStyle::MarginTop) / layout_.Style().rowHeight);
+}
+
+MemoRow MemoView::TopRow() {
+    if (!topIsRowStart_)
+        top_ = std::min(top_, LastPageTop());
+    const MemoRow row = layout_.RowAt(std::min(top_, buffer_.Size()));
+    if (!topIsRowStart_) {
+        top_ = layout_.RowStart(row);
+        topIsRowStart_ = true;
+    }
+    return row;
+}
+
+qsizetype MemoView::Top() {
+    TopRow();
+    return top_;
+}
+
+qsizetype MemoView::LastPageTop() {
+    if (!lastPageTop_) {
+        const MemoRow last = layout_.RowAt(buffer_.Size());
+        lastPageTop_ = layout_.RowStart(layout_.Walk(last, -(VisibleRows() - 1)));
+    }
+    return *lastPageTop_;
+}
+
+void MemoView::SetTop(qsizetype pos) {
+    pos = std::clamp<qsizetype>(pos, 0, LastPageTop());
+    top_ = layout_.RowStart(layout_.RowAt(pos));
+    topIsRowStart_ = true;
+}
+
+void MemoView::ScrollRows(qsizetype count) {
+    const MemoRow row = layout_.Walk(TopRow(), count);
+    SetTop(layout_.RowStart(row));
+}
+
+void MemoView::EnsureVisible(qsizetype pos) {
+    const MemoRow caret = layout_.RowAt(pos);
+    const qsizetype caretStart = layout_.RowStart(caret);
+    if (caretStart < Top()) {
+        SetTop(caretStart);
+        return;
+    }
+    if (RowY(caret))
+        return;
+    SetTop(layout_.RowStart(layout_.Walk(caret, -(VisibleRows() - 1))));
+}
+
+std::optional<int> MemoView::RowY(const MemoRow& target) {
+    MemoRow row = TopRow();
+    const int rowHeight = layout_.Style().rowHeight;
+    for (int y = MemoStyle::MarginTop; y < height_; y += rowHeight) {
+        if (row.block == target.block && row.row == target.row)
+            return y;
+        const auto next = layout_.Next(row);
+        if (!next)
+            break;
+        row = *next;
+    }
+    return std::nullopt;
+}
+
+qsizetype MemoView::PosAt(QPoint point) {
+    const int rowHeight = layout_.Style().rowHeight;
+    const int offset = point.y() - MemoStyle::MarginTop;
+    const qsizetype rows = offset >= 0 ? offset / rowHeight : -((-offset - 1) / rowHeight) - 1;
+    const MemoRow row = layout_.Walk(TopRow(), rows);
+    return layout_.Get(row.block)->PosAtX(row.row, point.x() - MemoStyle::MarginLeft);
+}
+
+QRect MemoView::CaretRect(qsizetype pos) {
+    const MemoRow row = layout_.RowAt(pos);
+    const auto y = RowY(row);
+    if (!y)
+        return {};
+    const qreal x = layout_.Get(row.block)->XOf(pos);
+    return QRect(MemoStyle::MarginLeft + qFloor(x), *y, 1, layout_.Style().rowHeight);
+}
+
+void MemoView::Edited(qsizetype pos, qsizetype removed, qsizetype inserted) {
+    if (top_ >= pos + removed)
+        top_ += inserted - removed;
+    else if (top_ > pos)
+        top_ = pos;
+    topIsRowStart_ = false;
+    lastPageTop_.reset();
+}
+
+void MemoView::Relaid() {
+    topIsRowStart_ = false;
+    lastPageTop_.reset();
+}
+
+void MemoView::Reset() {
+    top_ = 0;
+    topIsRowStart_ = true;
+    lastPageTop_.reset();
+}
+
+qsizetype MemoView::Scale() const {
+    constexpr qsizetype Range = std::numeric_limits<int>::max() / 2;
+    return buffer_.Size() / Range + 1;
+}
+
+MemoView::ScrollBar MemoView::ScrollBarState() {
+    const qsizetype scale = Scale();
+    const MemoRow bottom = layout_.Walk(TopRow(), VisibleRows());
+    const qsizetype shown = std::max<qsizetype>(1, layout_.RowStart(bottom) - Top());
+    return {int(LastPageTop() / scale), int(Top() / scale),
+            int(std::max<qsizetype>(1, shown / scale))};
+}
+
+void MemoView::ScrollToBarValue(int value) {
+    const qsizetype scale = Scale();
+    if (Top() / scale != value)
+        SetTop(qsizetype(value) * scale);
+}
