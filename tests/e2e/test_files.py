@@ -1,0 +1,168 @@
+"""Open and Save through the real menu and dialogs: bytes on disk, the dialogs'
+memory, cancel, placement and modality, and a failing open."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import run, wait_until  # noqa: E402
+
+OPEN_TITLE = "Open"
+SAVE_TITLE = "Save As"
+ERROR_BOX_TITLE = "pero"  # the application title: the binary's name
+
+# Every kind of line break, a byte-order mark, invalid UTF-8 and byte 26.
+MIXED = b"\xef\xbb\xbfone\ntwo\r\nthree\rfour\n\r\xc3\x28\xff\x1a\r\r\nend\r"
+MIXED_LOADED = (b"\xef\xbb\xbfone\r\ntwo\r\nthree\r\nfour\r\n\r\n\xc3\x28\xff\x1a\r\n"
+                b"\r\nend\r\n")
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def command(desktop, title):
+    """Runs Open or Save from the Soubor menu and waits for its dialog."""
+    desktop.key("alt+s")
+    time.sleep(0.3)
+    desktop.key(*["Down"] * (1 if title == OPEN_TITLE else 2), "Return")
+    dialog = wait_until(lambda: desktop.find_window(title), what=f"the {title} dialog")
+    wait_until(lambda: desktop.active_window() == dialog, what=f"the {title} dialog active")
+    time.sleep(0.2)
+    return dialog
+
+
+def closed(desktop, title):
+    # The name completer can outlive the dialog by a moment and take a key.
+    wait_until(lambda: desktop.find_window(title) is None, what=f"the {title} dialog to close")
+    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
+    time.sleep(0.3)
+
+
+def answer(desktop, title, name=None):
+    """Confirms the dialog with `name` typed over the offered one, or with the
+    offered one when name is None."""
+    if name is not None:
+        desktop.key("ctrl+a")
+        desktop.type(name)
+    desktop.key("Return")
+    closed(desktop, title)
+
+
+def cancel(desktop, title):
+    desktop.key("Escape")
+    if desktop.find_window(title):
+        time.sleep(0.3)
+        if desktop.find_window(title):
+            desktop.key("Escape")
+    closed(desktop, title)
+
+
+def open_file(desktop, name=None):
+    command(desktop, OPEN_TITLE)
+    answer(desktop, OPEN_TITLE, name)
+
+
+def save_file(desktop, name=None):
+    command(desktop, SAVE_TITLE)
+    answer(desktop, SAVE_TITLE, name)
+
+
+def saved(path, expected):
+    wait_until(lambda: os.path.exists(path) and read(path) == expected,
+               what=f"{path} to hold {expected!r}, has "
+                    f"{read(path) if os.path.exists(path) else None!r}")
+
+
+def test_open_then_save_writes_the_normalised_bytes(desktop):
+    source = os.path.join(desktop.home, "mixed.txt")
+    write(source, MIXED)
+    write(os.path.join(desktop.home, "empty.txt"), b"")
+    desktop.start()
+    open_file(desktop, source)
+    target = os.path.join(desktop.home, "copy")
+    save_file(desktop, target)
+    saved(target, MIXED_LOADED)
+    assert read(source) == MIXED
+    open_file(desktop, os.path.join(desktop.home, "empty.txt"))
+    save_file(desktop)
+    saved(target, b"")
+    assert not [name for name in os.listdir(desktop.home) if name.startswith(".copy")]
+
+
+def test_each_dialog_remembers_its_own_name_and_cancel_changes_nothing(desktop):
+    source = os.path.join(desktop.home, "source.txt")
+    target = os.path.join(desktop.home, "target.txt")
+    write(source, b"first")
+    desktop.start()
+    open_file(desktop, source)
+    save_file(desktop, target)
+    saved(target, b"first")
+
+    # Both dialogs offer their own last name; Return takes it.
+    write(source, b"second")
+    open_file(desktop)
+    save_file(desktop)
+    saved(target, b"second")
+    assert read(source) == b"second"
+
+    # A cancelled dialog keeps the name from before.
+    write(source, b"third")
+    command(desktop, OPEN_TITLE)
+    desktop.key("ctrl+a")
+    desktop.type(os.path.join(desktop.home, "never.txt"))
+    cancel(desktop, OPEN_TITLE)
+    command(desktop, SAVE_TITLE)
+    cancel(desktop, SAVE_TITLE)
+    open_file(desktop)
+    save_file(desktop)
+    saved(target, b"third")
+    assert not os.path.exists(os.path.join(desktop.home, "never.txt"))
+
+
+def test_dialog_is_placed_on_the_monitor_and_blocks_the_main_window(desktop):
+    source = os.path.join(desktop.home, "kept.txt")
+    write(source, b"kept\r\n")
+    desktop.start()
+    open_file(desktop, source)
+    dialog = command(desktop, SAVE_TITLE)
+    x, y, width, height = desktop.geometry(dialog)
+    left, right, top, bottom = desktop.frame_extents(dialog)
+    outer = (width + left + right, height + top + bottom)
+    screen = (1600, 1000)
+    assert (x - left, y - top) == ((screen[0] - outer[0]) // 2, (screen[1] - outer[1]) // 3), \
+        (x - left, y - top, outer)
+    # The New button does nothing while the dialog is open.
+    desktop.click(12, 34)
+    assert desktop.find_window(SAVE_TITLE)
+    answer(desktop, SAVE_TITLE, os.path.join(desktop.home, "out.txt"))
+    saved(os.path.join(desktop.home, "out.txt"), b"kept\r\n")
+
+
+def test_missing_file_shows_the_error_box_and_the_program_goes_on(desktop):
+    source = os.path.join(desktop.home, "present.txt")
+    write(source, b"present")
+    desktop.start()
+    open_file(desktop, source)
+    command(desktop, OPEN_TITLE)
+    desktop.key("ctrl+a")
+    desktop.type(os.path.join(desktop.home, "missing.txt"))
+    desktop.key("Return")
+    box = wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE),
+                     what=f"the error box, windows {desktop.windows()}")
+    wait_until(lambda: desktop.active_window() == box, what="the error box active")
+    desktop.key("Return")
+    wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE) is None, what="the box to close")
+    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
+    save_file(desktop, os.path.join(desktop.home, "after.txt"))
+    saved(os.path.join(desktop.home, "after.txt"), b"present")
+    assert desktop.program.poll() is None
+
+
+run(globals())
