@@ -12,7 +12,7 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BINARY, run  # noqa: E402
+from harness import BINARY, run, wait_until  # noqa: E402
 
 BUILD_DIR = os.path.dirname(os.path.abspath(BINARY))
 SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -132,6 +132,23 @@ def test_window_carries_the_program_icon(desktop):
     icons = window_icon(desktop)
     assert (width, height) in icons, f"icon sizes {list(icons)}"
     assert icons[(width, height)] == pixels, "the window icon is not pero-32.xpm"
+    desktop.key("alt+F4")
+    assert desktop.wait_exit() == 0
+
+
+def test_desktop_font_scaling_leaves_the_window_place_and_size_alone(desktop):
+    # Desktops scale text through Xft.dpi; the window's stored geometry stays.
+    check_run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+               "Xft.dpi:\t120\n"], env=desktop.env)
+    desktop.start()
+
+    def outer_frame():
+        x, y, width, height = desktop.geometry()
+        left, right, top, bottom = desktop.frame_extents()
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    wait_until(lambda: outer_frame() == (383, 158, 1088, 751),
+               what=f"outer frame at 383,158 1088x751 at 120 dpi, have {outer_frame()}")
     desktop.key("alt+F4")
     assert desktop.wait_exit() == 0
 
