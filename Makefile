@@ -22,7 +22,7 @@ define apt_install
 	fi
 endef
 
-.PHONY: run test test-sanitized build deps test-deps clean install deb
+.PHONY: run test test-sanitized build deps test-deps clean install deb bench
 
 deps:
 	$(call apt_install,$(BUILD_PACKAGES))
@@ -60,6 +60,12 @@ install: build
 # The Debian package, in $(BUILD)/.
 deb: build
 	cd $(BUILD) && cpack -G DEB
+
+# Builds and runs the benchmark suite (bench/); prints one table of figures.
+bench: test-deps
+	$(call apt_install,libx11-dev)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target bench
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The measuring side of one file case, in a process of its own on the
+// offscreen platform (so that its peak memory is the case's): builds the real
+// main window, loads the file into Memo1 as Open does, sends real key events,
+// times each step to the next paint of the text area and saves. Prints one
+// "name value" line per figure.
+int RunEditorCase(int argc, char** argv, const QString& file, const QString& savePath);
+
+// A bare Qt main window of the same size, shown and left running: the
+// reference for start-up.
+int RunBareWindow(int argc, char** argv);
