@@ -81,6 +81,7 @@ void TMemo::Guarded(const std::function<void()>& work) {
 
 void TMemo::Clear() {
     SetText({});
+    emit Change();
 }
 
 qsizetype TMemo::TextLength() const {

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "document/TMemo.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QTest>
+#include <memory>
+
+// A shown, focused text area and a notation for its state: the text with
+// '|' at the caret and '^' at the anchor of a selection.
+namespace memo_test {
+
+struct Marked {
+    QByteArray text;
+    qsizetype anchor = -1;
+    qsizetype caret = 0;
+};
+
+inline Marked Parse(const QByteArray& marked) {
+    Marked result;
+    for (const char c : marked) {
+        if (c == '|')
+            result.caret = result.text.size();
+        else if (c == '^')
+            result.anchor = result.text.size();
+        else
+            result.text += c;
+    }
+    if (result.anchor < 0)
+        result.anchor = result.caret;
+    return result;
+}
+
+inline QByteArray Show(const TMemo& memo) {
+    QByteArray text = memo.Buffer().Slice(0, memo.TextLength());
+    const MemoSelection selection = memo.Selection();
+    const bool hasAnchor = selection.anchor != selection.caret;
+    // Insert from the back so that earlier offsets stay valid.
+    if (hasAnchor && selection.anchor > selection.caret)
+        text.insert(selection.anchor, '^');
+    text.insert(selection.caret, '|');
+    if (hasAnchor && selection.anchor < selection.caret)
+        text.insert(selection.anchor, '^');
+    return text;
+}
+
+inline std::unique_ptr<TMemo> ShownMemo(QSize size = {400, 300}) {
+    auto memo = std::make_unique<TMemo>();
+    memo->resize(size);
+    memo->show();
+    QApplication::setActiveWindow(memo.get());
+    memo->setFocus();
+    if (!QTest::qWaitForWindowExposed(memo.get()))
+        qWarning("text area not exposed");
+    return memo;
+}
+
+inline void Load(TMemo& memo, const QByteArray& marked) {
+    const Marked state = Parse(marked);
+    memo.SetText(state.text);
+    memo.Select(state.anchor, state.caret);
+}
+
+// Presses keys written as in a key sequence: "Ctrl+Shift+Home, Left".
+inline void Press(TMemo& memo, const QString& keys) {
+    const QKeySequence sequence = QKeySequence::fromString(keys);
+    for (int i = 0; i < sequence.count(); ++i) {
+        const QKeyCombination combination = sequence[i];
+        QTest::keyClick(&memo, combination.key(), combination.keyboardModifiers());
+    }
+}
+
+} // namespace memo_test
