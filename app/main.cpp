@@ -8,6 +8,9 @@ int main(int argc, char** argv) {
     static char fallbackName[] = "pero";
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
+    // The window keeps its stored place and size in screen pixels on every
+    // screen; only the font follows the screen's resolution.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     TApplication application(qtArgc, qtArgv);
     try {
         Form1 = new TForm1();
