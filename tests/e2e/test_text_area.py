@@ -1,0 +1,195 @@
+"""The text area on the real window: typing, selecting with the mouse, undo,
+the context menu, Tab, the clipboard and the primary selection."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import run, wait_until  # noqa: E402
+
+NOTHING = b"<nothing copied>"
+TOOL_BAR_HEIGHT = 29
+# The sunken edge and the text's top margin.
+TEXT_INSET = 3
+ROW_HEIGHT = 13
+TEXT_LEFT = 4
+
+
+def tool_bar_top(desktop):
+    """The bar's top in client coordinates: the dark line of its etched edge
+    right above a white one, found on the screen."""
+    x, y, _, _ = desktop.geometry()
+    shot = os.path.join(desktop.home, "edge.png")
+    desktop.screenshot(shot)
+    column = subprocess.run(["convert", shot, "-crop", f"1x80+{x + 300}+{y}", "-colorspace",
+                             "gray", "-depth", "8", "gray:-"], capture_output=True,
+                            check=True).stdout
+    for row in range(len(column) - 1):
+        if column[row] < 200 and column[row + 1] >= 250:
+            return row
+    raise AssertionError(f"no etched edge in {list(column)}")
+
+
+def row_y(desktop, row):
+    """The client y of the middle of a visual row of the text area."""
+    if not hasattr(desktop, "text_top"):
+        desktop.text_top = tool_bar_top(desktop) + TOOL_BAR_HEIGHT + TEXT_INSET
+    return desktop.text_top + row * ROW_HEIGHT + ROW_HEIGHT // 2
+
+
+def text(desktop):
+    """The whole text as clipboard text, read with the text area's own keys;
+    an empty text copies nothing."""
+    desktop.set_clipboard(NOTHING)
+    desktop.key("ctrl+a", "ctrl+c")
+    time.sleep(0.1)
+    copied = desktop.clipboard()
+    return b"" if copied == NOTHING else copied
+
+
+def wait_for_text(desktop, expected):
+    wait_until(lambda: text(desktop) == expected, what=f"the text {expected!r}")
+
+
+def drag(desktop, start, end):
+    window = desktop.window
+    desktop.xdotool("mousemove", "--window", window, *start)
+    desktop.xdotool("mousedown", 1)
+    desktop.xdotool("mousemove", "--window", window, (start[0] + end[0]) // 2, end[1])
+    desktop.xdotool("mousemove", "--window", window, *end)
+    desktop.xdotool("mouseup", 1)
+    time.sleep(0.15)
+
+
+def test_typing_enter_and_editing_keys(desktop):
+    desktop.start()
+    desktop.type("hello wrld")
+    desktop.key("Left", "Left", "Left")
+    desktop.type("o")
+    desktop.key("End", "Return")
+    desktop.type("second")
+    desktop.key("BackSpace", "ctrl+Home", "Delete")
+    wait_for_text(desktop, b"ello world\nsecon")
+
+
+def test_tab_types_nothing_and_keeps_focus(desktop):
+    desktop.start()
+    desktop.type("ab")
+    desktop.key("shift+Left", "Tab", "shift+Tab")
+    desktop.type("X")
+    wait_for_text(desktop, b"aX")
+
+
+def test_window_command_keys_do_nothing(desktop):
+    desktop.start()
+    desktop.type("kept")
+    desktop.key("ctrl+n", "ctrl+o", "ctrl+s")
+    time.sleep(0.5)
+    assert [name for _, name in desktop.windows()] == ["Form1"]
+    wait_for_text(desktop, b"kept")
+
+
+def test_undo_and_redo_by_words(desktop):
+    desktop.start()
+    desktop.type("one two three")
+    desktop.key("ctrl+z")
+    wait_for_text(desktop, b"one two ")
+    desktop.key("ctrl+End", "ctrl+z")
+    wait_for_text(desktop, b"one ")
+    desktop.key("ctrl+End", "ctrl+y")
+    wait_for_text(desktop, b"one two ")
+    desktop.key("ctrl+End", "ctrl+shift+z")
+    wait_for_text(desktop, b"one two three")
+
+
+def test_double_click_selects_a_word_and_drag_selects_rows(desktop):
+    desktop.start()
+    desktop.type("alpha beta gamma")
+    desktop.key("Return")
+    desktop.type("delta")
+    desktop.click(TEXT_LEFT + 10, row_y(desktop, 0), repeat=2)
+    desktop.set_clipboard(NOTHING)
+    desktop.key("ctrl+c")
+    wait_until(lambda: desktop.clipboard() == b"alpha", what="the double-clicked word")
+    assert desktop.clipboard("primary") == b"alpha"
+
+    drag(desktop, (TEXT_LEFT - 2, row_y(desktop, 0)), (600, row_y(desktop, 1)))
+    wait_until(lambda: desktop.clipboard("primary") == b"alpha beta gamma\ndelta",
+               what="the dragged selection as primary selection")
+    desktop.type("!")
+    wait_for_text(desktop, b"!")
+
+
+def test_triple_click_selects_the_line(desktop):
+    desktop.start()
+    desktop.type("first line")
+    desktop.key("Return")
+    desktop.type("second")
+    desktop.click(TEXT_LEFT + 20, row_y(desktop, 0), repeat=3)
+    desktop.type("X")
+    wait_for_text(desktop, b"Xsecond")
+
+
+def test_shift_click_extends_the_selection(desktop):
+    desktop.start()
+    desktop.type("abcdef")
+    desktop.key("Home")
+    desktop.xdotool("keydown", "shift")
+    desktop.click(600, row_y(desktop, 0))
+    desktop.xdotool("keyup", "shift")
+    desktop.key("BackSpace")
+    wait_for_text(desktop, b"")
+
+
+def test_context_menu_acts_on_the_text(desktop):
+    desktop.start()
+    desktop.type("menu text")
+    desktop.click(200, row_y(desktop, 3), button=3)
+    desktop.key("a")  # Select All
+    desktop.click(200, row_y(desktop, 3), button=3)
+    desktop.key("t")  # Cut
+    wait_until(lambda: desktop.clipboard() == b"menu text", what="the cut text")
+    desktop.set_clipboard(b"pasted")
+    desktop.click(200, row_y(desktop, 3), button=3)
+    desktop.key("p")  # Paste
+    desktop.click(200, row_y(desktop, 3), button=3)
+    desktop.key("u")  # Undo
+    wait_for_text(desktop, b"")
+    desktop.click(200, row_y(desktop, 3), button=3)
+    desktop.key("u")  # Undo
+    wait_for_text(desktop, b"menu text")
+
+
+def test_context_menu_with_nothing_selected_cannot_cut(desktop):
+    desktop.start()
+    desktop.type("stay")
+    desktop.set_clipboard(b"clip")
+    desktop.click(200, row_y(desktop, 3), button=3)
+    desktop.key("t", "Escape")
+    time.sleep(0.2)
+    assert desktop.clipboard() == b"clip"
+    desktop.type("!")
+    wait_for_text(desktop, b"stay!")
+
+
+def test_clipboard_to_and_from_other_programs(desktop):
+    desktop.start()
+    desktop.set_clipboard("z\u00e1pis\nline\r\nend".encode())
+    desktop.key("ctrl+v")
+    desktop.key("shift+Home", "ctrl+c")
+    wait_until(lambda: desktop.clipboard() == b"end", what="the copied row")
+    desktop.key("shift+Delete")
+    desktop.key("shift+Insert", "ctrl+Insert")
+    wait_for_text(desktop, "z\u00e1pis\nline\nend".encode())
+
+
+def test_middle_click_pastes_the_primary_selection(desktop):
+    desktop.start()
+    desktop.type("start ")
+    desktop.set_clipboard(b"PRIMARY", selection="primary")
+    desktop.click(600, row_y(desktop, 0), button=2)
+    wait_for_text(desktop, b"start PRIMARY")
+
+
+run(globals())
