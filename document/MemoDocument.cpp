@@ -27,6 +27,9 @@ void MemoDocument::Replace(qsizetype pos, qsizetype length, QByteArrayView bytes
     const auto near = [this](qsizetype at) { return std::clamp<qsizetype>(at, 0, Size()); };
     const qsizetype firstLine = buffer_.LineOf(near(pos - 1));
     const qsizetype oldLastLine = buffer_.LineOf(near(pos + length + 1));
+    QByteArray removed;
+    if (length > 0 && recordsRemoved && recordsRemoved())
+        removed = buffer_.Slice(pos, length);
     buffer_.Insert(pos + length, bytes);
     buffer_.Erase(pos, length);
     ++revision_;
@@ -34,7 +37,8 @@ void MemoDocument::Replace(qsizetype pos, qsizetype length, QByteArrayView bytes
     const qsizetype newLastLine = buffer_.LineOf(near(after + 1));
     selection_ = {Snap(after), Snap(after)};
     if (changed)
-        changed({pos, length, bytes.size(), firstLine, oldLastLine, newLastLine});
+        changed(
+            {pos, length, bytes.size(), firstLine, oldLastLine, newLastLine, std::move(removed)});
     if (selectionChanged)
         selectionChanged();
 }

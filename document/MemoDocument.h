@@ -23,6 +23,8 @@ struct MemoChange {
     qsizetype firstLine;
     qsizetype oldLastLine;
     qsizetype newLastLine;
+    // The removed bytes, kept only when recordsRemoved asks for them.
+    QByteArray removedBytes;
 };
 
 // The text with its selection. Every change of either goes through here, so
@@ -51,6 +53,7 @@ public:
     // The whole text was replaced.
     std::function<void()> reset;
     std::function<void()> selectionChanged;
+    std::function<bool()> recordsRemoved;
 
 private:
     TextBuffer buffer_;

@@ -3,6 +3,7 @@
 #include "app/TApplication.h"
 #include "document/DisplayCharset.h"
 #include "document/Exceptions.h"
+#include "document/MemoAccessible.h"
 #include "document/MemoCapacity.h"
 #include "document/MemoClipboard.h"
 #include "document/MemoContextMenu.h"
@@ -38,7 +39,9 @@ TMemo::TMemo(QWidget* parent)
       view_(std::make_unique<MemoView>(document_.Buffer(), *layout_)),
       motion_(std::make_unique<MemoMotion>(document_, *layout_)),
       editing_(std::make_unique<MemoEditing>(document_, *motion_)),
-      mouse_(std::make_unique<MemoMouse>(*this)) {
+      mouse_(std::make_unique<MemoMouse>(*this)),
+      offsets_(std::make_unique<MemoOffsets>(document_.Buffer())) {
+    MemoAccessible::Install();
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -50,6 +53,7 @@ TMemo::TMemo(QWidget* parent)
     document_.changed = [this](const MemoChange& change) { Edited(change); };
     document_.reset = [this] { TextReplaced(); };
     document_.selectionChanged = [this] { SelectionChanged(); };
+    document_.recordsRemoved = [] { return QAccessible::isActive(); };
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { Guarded([&] { ScrollBarAction(action); }); });
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
@@ -111,6 +115,7 @@ void TMemo::TextReplaced() {
     layout_->SetPreedit({});
     layout_->Reset();
     view_->Reset();
+    offsets_->Edited(0);
     modified_ = false;
     Refresh();
 }
@@ -240,12 +245,15 @@ void TMemo::Edited(const MemoChange& change) {
     layout_->Edited(change.firstLine, change.oldLastLine, change.newLastLine,
                     change.inserted - change.removed);
     view_->Edited(change.pos, change.removed, change.inserted);
+    offsets_->Edited(change.pos);
     modified_ = true;
+    AnnounceEdit(*this, change.pos, change.removedBytes, change.inserted);
     emit Change();
 }
 
 void TMemo::SelectionChanged() {
     RestartCaret();
+    AnnounceSelection(*this);
     if (!mouse_->Dragging())
         PublishPrimary();
     viewport()->update();
@@ -333,7 +341,16 @@ qsizetype TMemo::PosAt(QPoint point) {
 }
 
 QRect TMemo::CaretRect() {
-    return view_->CaretRect(document_.Selection().caret);
+    return CaretRectAt(document_.Selection().caret);
+}
+
+QRect TMemo::CaretRectAt(qsizetype pos) {
+    return view_->CaretRect(pos);
+}
+
+void TMemo::ShowPos(qsizetype pos) {
+    view_->EnsureVisible(pos);
+    Refresh();
 }
 
 void TMemo::ScrollRows(qsizetype rows) {

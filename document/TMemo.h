@@ -17,6 +17,7 @@ class MemoView;
 class MemoMotion;
 class MemoEditing;
 class MemoMouse;
+class MemoOffsets;
 
 // The text area: a multi-line editor whose document is bytes. It coordinates
 // its parts: the document, the layout of visible rows, caret motion, undoable
@@ -72,6 +73,10 @@ public:
     // The view, in viewport coordinates.
     qsizetype PosAt(QPoint point);
     QRect CaretRect();
+    QRect CaretRectAt(qsizetype pos);
+    // Scrolls so that pos is visible.
+    void ShowPos(qsizetype pos);
+    const MemoOffsets& Offsets() const { return *offsets_; }
     void ScrollRows(qsizetype rows);
     int RowHeight() const;
     MemoMotion& Motion() { return *motion_; }
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<MemoMotion> motion_;
     std::unique_ptr<MemoEditing> editing_;
     std::unique_ptr<MemoMouse> mouse_;
+    std::unique_ptr<MemoOffsets> offsets_;
     bool modified_ = false;
     bool showSelection_ = false;
     bool caretOn_ = false;

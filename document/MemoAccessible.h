@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class TMemo;
+class TextBuffer;
+
+// Accessible offsets count the characters of the text as the clipboard gets
+// it (UTF-16 units, a CR LF one line feed). Counting starts from the last
+// place counted, so that reading near the caret stays cheap.
+class MemoOffsets {
+public:
+    explicit MemoOffsets(const TextBuffer& buffer) : buffer_(buffer) {}
+
+    int OffsetOf(qsizetype pos) const;
+    qsizetype PosOf(int offset) const;
+    // The text changed from pos on.
+    void Edited(qsizetype pos);
+
+private:
+    struct Mark {
+        qsizetype pos = 0;
+        int offset = 0;
+    };
+    // One character on from mark.
+    Mark Step(Mark mark) const;
+
+    const TextBuffer& buffer_;
+    mutable Mark mark_;
+};
+
+// What screen readers see of the text area: its text, caret and selection.
+class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit MemoAccessible(TMemo* memo);
+
+    static void Install();
+
+    QAccessible::State state() const override;
+    QString text(QAccessible::Text kind) const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+private:
+    TMemo& Memo() const;
+};
+
+// Tells assistive technology about caret, selection and text changes.
+void AnnounceSelection(TMemo& memo);
+void AnnounceEdit(TMemo& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted);
