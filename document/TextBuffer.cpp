@@ -60,17 +60,23 @@ void TextBuffer::Impl::PrepareWrite(qsizetype length) {
         if (gapLength >= length) {
             return;
         }
-        const qsizetype capacity = storage.size();
+        const qsizetype stored = storage.size();
+        const qsizetype needed = length - gapLength;
+        // Room the array already has, as a loader may give it, comes first:
+        // growing a huge text in place is not free.
+        const qsizetype spare = storage.capacity() - stored;
         const qsizetype slack = GapSlack(Size());
-        if (length > std::numeric_limits<qsizetype>::max() - capacity - slack) {
+        if (needed > std::numeric_limits<qsizetype>::max() - stored - slack) {
             Raise<EOutOfMemory>();
         }
-        const qsizetype grow = length - gapLength + slack;
-        storage.reserve(capacity + grow);
-        storage.resize(capacity + grow);
+        const qsizetype grow = spare >= needed ? spare : needed + slack;
+        if (spare < needed) {
+            storage.reserve(stored + grow);
+        }
+        storage.resize(stored + grow);
         char* bytes = storage.data();
         const qsizetype after = gapStart + gapLength;
-        std::memmove(bytes + after + grow, bytes + after, size_t(capacity - after));
+        std::memmove(bytes + after + grow, bytes + after, size_t(stored - after));
         gapLength += grow;
     } catch (const std::bad_alloc&) {
         Raise<EOutOfMemory>();
@@ -87,6 +93,10 @@ void TextBuffer::Impl::MoveGap(qsizetype pos) {
         }
     }
     gapStart = pos;
+}
+
+qsizetype TextBuffer::EditingRoom(qsizetype size) {
+    return GapSlack(size);
 }
 
 TextBuffer::TextBuffer() : impl_(std::make_unique<Impl>()) {}

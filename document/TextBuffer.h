@@ -28,6 +28,9 @@ public:
     void Erase(qsizetype pos, qsizetype length);
     // Takes the bytes as the whole text without copying them.
     void Assign(QByteArray text);
+    // The spare capacity worth giving a text of this size before Assign: the
+    // first edits then make their gap in it instead of reallocating the text.
+    static qsizetype EditingRoom(qsizetype size);
     void Clear();
     // The whole text, made contiguous; valid until the next change.
     QByteArrayView Contiguous();

@@ -257,6 +257,21 @@ private slots:
         QCOMPARE(buffer.Contiguous().data(), data);
     }
 
+    void firstEditsUseTheRoomGivenWithTheText() {
+        const qsizetype size = 1 << 20;
+        QByteArray text;
+        text.reserve(size + TextBuffer::EditingRoom(size));
+        text.fill('x', size);
+        const char* data = text.constData();
+        TextBuffer buffer;
+        buffer.Assign(std::move(text));
+        buffer.Insert(size, "\r\n");
+        buffer.Insert(0, "y");
+        QCOMPARE(buffer.Contiguous().data(), data);
+        QCOMPARE(buffer.Size(), size + 3);
+        QCOMPARE(buffer.LineCount(), 2);
+    }
+
     void editsLeaveASharedAssignedTextAlone() {
         const QByteArray kept("one\r\ntwo");
         TextBuffer buffer;
