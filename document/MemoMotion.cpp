@@ -50,7 +50,11 @@ qsizetype MemoMotion::Step(qsizetype pos, Unit unit, bool forward) {
         return 0;
     if (block.segment == 0)
         return block.start - LineBreakBytes;
-    return Step(block.start - 1, unit, false);
+    // From the end of the segment before, which pos itself does not belong to.
+    const auto before = layout_.Get(*layout_.Blocks().Previous(block));
+    const QString& text = before->Display().Text();
+    const int previous = Boundary(text, int(text.size()), type, false, unit == Unit::Word);
+    return before->Block().start + before->Display().ByteAt(previous);
 }
 
 qsizetype MemoMotion::NextCharacter(qsizetype pos) {

@@ -1,0 +1,137 @@
+#include "test_memo_fixture.h"
+
+#include "document/MemoBlocks.h"
+#include "document/TextBuffer.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+using namespace memo_test;
+
+namespace {
+
+QByteArray Lines(int count) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "line " + QByteArray::number(i) + "\r\n";
+    return text;
+}
+
+int HighlightedPixels(TMemo& memo) {
+    const QImage image = memo.viewport()->grab().toImage();
+    const QRgb highlight = memo.palette().color(QPalette::Highlight).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == highlight;
+    return count;
+}
+
+} // namespace
+
+class MemoViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { memo_ = ShownMemo(); }
+    void cleanup() { memo_.reset(); }
+
+    void wheel_and_scroll_bar_scroll_without_moving_the_caret();
+    void deleting_everything_returns_the_view_to_the_top();
+    void a_line_longer_than_a_segment_moves_and_edits_like_any_other();
+    void selection_is_drawn_only_with_the_focus();
+
+private:
+    std::unique_ptr<TMemo> memo_;
+};
+
+void MemoViewTest::wheel_and_scroll_bar_scroll_without_moving_the_caret() {
+    memo_->SetText(Lines(300));
+    QScrollBar* bar = memo_->verticalScrollBar();
+    QWheelEvent down(QPointF(50, 50), memo_->mapToGlobal(QPointF(50, 50)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(memo_->viewport(), &down);
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+    QCOMPARE(memo_->Selection().caret, 0);
+    QVERIFY(memo_->CaretRect().isNull());
+
+    bar->setValue(bar->maximum());
+    QCOMPARE(memo_->PosAt(QPoint(5, memo_->viewport()->height() - 5)), memo_->TextLength());
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QVERIFY(bar->value() < bar->maximum());
+    QCOMPARE(memo_->Selection().caret, 0);
+    Press(*memo_, "Right");
+    QCOMPARE(bar->value(), 0);
+}
+
+void MemoViewTest::deleting_everything_returns_the_view_to_the_top() {
+    memo_->SetText(Lines(300));
+    Press(*memo_, "Ctrl+End, Ctrl+A, Delete");
+    QCOMPARE(memo_->TextLength(), 0);
+    QCOMPARE(memo_->verticalScrollBar()->maximum(), 0);
+    QVERIFY(!memo_->CaretRect().isNull());
+    Press(*memo_, "Ctrl+Z");
+    QCOMPARE(memo_->Text(), QByteArrayView(Lines(300)));
+}
+
+void MemoViewTest::a_line_longer_than_a_segment_moves_and_edits_like_any_other() {
+    QByteArray line;
+    while (line.size() < 3 * MemoBlocks::SegmentBytes)
+        line += "abcdefg ";
+    memo_->SetText(line + "\r\nnext");
+    const qsizetype bound = MemoBlocks(memo_->Buffer()).At(MemoBlocks::SegmentBytes + 100).start;
+    QVERIFY(bound > 0 && bound <= MemoBlocks::SegmentBytes + 100);
+
+    memo_->Select(bound, bound);
+    Press(*memo_, "Left");
+    QCOMPARE(memo_->Selection().caret, bound - 1);
+    Press(*memo_, "Right, Right");
+    QCOMPARE(memo_->Selection().caret, bound + 1);
+    memo_->Select(bound, bound);
+    Press(*memo_, "Ctrl+Left");
+    QCOMPARE(memo_->Selection().caret, bound - 8);
+
+    // Row by row through the whole line, every row further on.
+    Press(*memo_, "Ctrl+Home");
+    qsizetype previous = 0;
+    int rows = 1;
+    for (; memo_->Buffer().LineOf(memo_->Selection().caret) == 0; ++rows) {
+        Press(*memo_, "Down");
+        QVERIFY(memo_->Selection().caret > previous);
+        previous = memo_->Selection().caret;
+        QVERIFY(!memo_->CaretRect().isNull());
+    }
+    QVERIFY(rows > 3 * MemoBlocks::SegmentBytes / 80);
+
+    memo_->Select(line.size(), line.size());
+    QTest::keyClicks(memo_.get(), "z");
+    Press(*memo_, "Home, Shift+End");
+    QVERIFY(memo_->Selection().End() == line.size() + 1);
+    QCOMPARE(memo_->Text(), QByteArrayView(line + "z\r\nnext"));
+}
+
+void MemoViewTest::selection_is_drawn_only_with_the_focus() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* memo = new TMemo;
+    auto* other = new QLineEdit;
+    layout->addWidget(memo);
+    layout->addWidget(other);
+    window.resize(300, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    memo->setFocus();
+    Load(*memo, "^some selected text|");
+    QVERIFY(HighlightedPixels(*memo) > 100);
+    other->setFocus();
+    QCOMPARE(HighlightedPixels(*memo), 0);
+    memo->setFocus();
+    QVERIFY(HighlightedPixels(*memo) > 100);
+    QCOMPARE(Show(*memo), QByteArray("^some selected text|"));
+}
+
+QTEST_MAIN(MemoViewTest)
+#include "test_memo_view.moc"
