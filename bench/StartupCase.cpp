@@ -131,6 +131,9 @@ StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& 
             pero.push_back(TimeToFirstPaint(x.get(), server.Display(), {peroBinary}));
             bare.push_back(
                 TimeToFirstPaint(x.get(), server.Display(), {benchBinary, "--bare-window"}));
+            if (pero.back() < 0 || bare.back() < 0) {
+                break;
+            }
         }
         figures.pero = Median(pero);
         figures.bareWindow = Median(bare);
