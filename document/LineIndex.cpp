@@ -11,6 +11,9 @@ namespace {
 // Calls found(offset) with the offset after the LF of each CR LF pair in
 // bytes; crBefore tells whether the byte before them is a CR.
 template <class Found> void ForEachBreak(QByteArrayView bytes, bool crBefore, Found found) {
+    if (bytes.isEmpty()) {
+        return;
+    }
     const char* data = bytes.data();
     const qsizetype size = bytes.size();
     qsizetype from = 0;
@@ -45,10 +48,6 @@ qsizetype LineIndex::Start(qsizetype line) const {
 }
 
 qsizetype LineIndex::LineOf(qsizetype pos) const {
-    return BreaksUpTo(pos);
-}
-
-qsizetype LineIndex::BreaksUpTo(qsizetype pos) const {
     const qsizetype* before = starts_.get();
     const qsizetype below = std::upper_bound(before, before + gapAt_, pos) - before;
     if (below < gapAt_) {
@@ -81,8 +80,9 @@ void LineIndex::Replace(qsizetype pos, qsizetype removed, QByteArrayView inserte
                         bool lfAfter) {
     // The starts in (pos, pos + removed + 1] belong to pairs that the edit
     // touches; they go, and the pairs of the new bytes and of both edges come.
-    const qsizetype first = BreaksUpTo(pos);
-    const qsizetype last = BreaksUpTo(pos + removed + 1);
+    // The line of a position is the number of starts after 0 up to it.
+    const qsizetype first = LineOf(pos);
+    const qsizetype last = LineOf(pos + removed + 1);
     const bool lastIsCr = inserted.isEmpty() ? crBefore : inserted.back() == '\r';
     const bool pairAtEnd = lastIsCr && lfAfter;
     const qsizetype added = CountBreaks(inserted, crBefore) + (pairAtEnd ? 1 : 0);

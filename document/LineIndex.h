@@ -36,8 +36,6 @@ private:
     };
 
     qsizetype GapLength() const { return capacity_ - breaks_; }
-    // The number of starts after 0 that are <= pos.
-    qsizetype BreaksUpTo(qsizetype pos) const;
     // Makes room for capacity starts in all, keeping the gap where it is.
     void Resize(qsizetype capacity);
     // Takes over a block that realloc returned.
