@@ -39,6 +39,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(title_);
     setApplicationDisplayName(QString());
     setQuitOnLastWindowClosed(false);
+    Q_INIT_RESOURCE(icon);
     setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     InstallQuitSignals(this, [this] { RequestQuit(); });
 }
