@@ -6,8 +6,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <langinfo.h>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr char CR = '\r';
@@ -52,42 +56,74 @@ std::string UpperCase(std::string_view text) {
     return upper;
 }
 
-// Where the next `byte` stands in [from, end), or end.
-const char* Find(const char* from, const char* end, char byte) {
-    const void* found = std::memchr(from, byte, static_cast<size_t>(end - from));
-    return found ? static_cast<const char*>(found) : end;
+// Without lead bytes every CR and LF is a break, and the breaks that grow are
+// the CRs without an LF behind them and the LFs without a CR before them.
+qsizetype LoneBreakAt(const char* begin, const char* end, const char* p) {
+    return (*p == LF && (p == begin || p[-1] != CR)) + (*p == CR && (p + 1 == end || p[1] != LF));
 }
 
-// Without lead bytes every CR and LF is a break: count the CRs without an LF
-// behind them and the LFs without a CR before them.
+#if defined(__SSE2__)
+// Sixteen bytes at a time, each compared with its neighbours.
 qsizetype LoneBreaks(const char* begin, const char* end) {
-    qsizetype lone = 0;
-    for (const char* cr = Find(begin, end, CR); cr != end; cr = Find(cr + 1, end, CR))
-        lone += (cr + 1 == end || cr[1] != LF);
-    for (const char* lf = Find(begin, end, LF); lf != end; lf = Find(lf + 1, end, LF))
-        lone += (lf == begin || lf[-1] != CR);
+    const __m128i cr = _mm_set1_epi8(CR);
+    const __m128i lf = _mm_set1_epi8(LF);
+    qsizetype lone = LoneBreakAt(begin, end, begin);
+    const char* p = begin + 1;
+    for (; end - p >= 17; p += 16) {
+        const auto load = [](const char* at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        };
+        const __m128i previous = load(p - 1), current = load(p), next = load(p + 1);
+        const __m128i loneLf =
+            _mm_andnot_si128(_mm_cmpeq_epi8(previous, cr), _mm_cmpeq_epi8(current, lf));
+        const __m128i loneCr =
+            _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(current, cr));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(loneLf, loneCr)))
+            lone += __builtin_popcount(unsigned(mask));
+    }
+    for (; p < end; ++p)
+        lone += LoneBreakAt(begin, end, p);
     return lone;
 }
+#else
+qsizetype LoneBreaks(const char* begin, const char* end) {
+    qsizetype lone = 0;
+    for (const char* p = begin; p != end; ++p)
+        lone += LoneBreakAt(begin, end, p);
+    return lone;
+}
+#endif
 
-// Copies the runs between breaks whole, writing CR LF for each break.
-void WriteWithoutLeads(const char* in, const char* end, char* out) {
-    const char* nextCr = Find(in, end, CR);
-    const char* nextLf = Find(in, end, LF);
+// Where the last `byte` stands in [begin, end), or null.
+const char* FindLast(const char* begin, const char* end, char byte) {
+    return static_cast<const char*>(::memrchr(begin, byte, static_cast<size_t>(end - begin)));
+}
+
+// Rewrites the text in place, from its end to its start, into the `length`
+// bytes it now has room for: the output behind the reading point is never
+// shorter than the input behind it, so no unread byte is overwritten. Runs
+// between breaks move whole.
+void RewriteWithoutLeads(char* begin, qsizetype textLength, qsizetype length) {
+    const char* in = begin + textLength;
+    char* out = begin + length;
+    const char* lastCr = FindLast(begin, in, CR);
+    const char* lastLf = FindLast(begin, in, LF);
     for (;;) {
-        const char* brk = std::min(nextCr, nextLf);
-        std::memcpy(out, in, static_cast<size_t>(brk - in));
-        out += brk - in;
-        if (brk == end)
+        const char* brk = std::max(lastCr, lastLf, std::less<>());
+        const char* runStart = brk ? brk + 1 : begin;
+        out -= in - runStart;
+        std::memmove(out, runStart, static_cast<size_t>(in - runStart));
+        if (!brk)
             return;
-        *out++ = CR;
-        *out++ = LF;
-        in = brk + 1;
-        if (*brk == CR && in != end && *in == LF)
-            ++in;
-        if (nextCr < in)
-            nextCr = Find(in, end, CR);
-        if (nextLf < in)
-            nextLf = Find(in, end, LF);
+        // An LF takes the CR before it along; a CR reached here has no LF
+        // behind it, or that LF would have been reached first.
+        in = (*brk == LF && brk != begin && brk[-1] == CR) ? brk - 1 : brk;
+        *--out = LF;
+        *--out = CR;
+        if (lastCr && lastCr >= in)
+            lastCr = FindLast(begin, in, CR);
+        if (lastLf && lastLf >= in)
+            lastLf = FindLast(begin, in, LF);
     }
 }
 
@@ -160,15 +196,17 @@ qsizetype NormalizedLength(QByteArrayView text, const LeadBytes& leads) {
     return WalkLength(begin, end, leads);
 }
 
-QByteArray NormalizeLineBreaks(QByteArrayView text, qsizetype length, const LeadBytes& leads) {
+void NormalizeLineBreaks(QByteArray& text, qsizetype length, const LeadBytes& leads) {
+    if (length == text.size())
+        return;
+    if (leads.none()) {
+        const qsizetype textLength = text.size();
+        ResizeBuffer(text, length);
+        RewriteWithoutLeads(text.data(), textLength, length);
+        return;
+    }
+    // Which byte is a lead byte is known only reading forwards.
     QByteArray result = NewBuffer(length);
-    if (text.isEmpty())
-        return result;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (leads.none())
-        WriteWithoutLeads(begin, end, result.data());
-    else
-        WriteWithLeads(begin, end, result.data(), leads);
-    return result;
+    WriteWithLeads(text.constData(), text.constData() + text.size(), result.data(), leads);
+    text = std::move(result);
 }

@@ -21,6 +21,9 @@ const LeadBytes& LocaleLeadBytes();
 // The length of the normalised text; equal to text.size() exactly when the
 // text needs no change.
 qsizetype NormalizedLength(QByteArrayView text, const LeadBytes& leads);
-// The normalised text in one new buffer of `length` bytes, which must be
-// NormalizedLength(text, leads). Raises EOutOfMemory.
-QByteArray NormalizeLineBreaks(QByteArrayView text, qsizetype length, const LeadBytes& leads);
+// Normalises the text to `length` bytes, which must be
+// NormalizedLength(text, leads). Without lead bytes the buffer grows to
+// exactly that length and is rewritten in place, so no second copy is made;
+// with them the text is written forwards into one new buffer of that length.
+// Raises EOutOfMemory.
+void NormalizeLineBreaks(QByteArray& text, qsizetype length, const LeadBytes& leads);

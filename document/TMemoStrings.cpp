@@ -45,7 +45,7 @@ void TMemoStrings::SetText(QByteArray text) {
     const qsizetype length = NormalizedLength(text, leads);
     if (length != text.size()) {
         RequireCapacity(length);
-        text = NormalizeLineBreaks(text, length, leads);
+        NormalizeLineBreaks(text, length, leads);
     }
     if (length == memo_->TextLength() && memo_->Text() == QByteArrayView(text))
         return;

@@ -28,10 +28,11 @@ def read(path):
 
 
 def command(desktop, title):
-    """Runs Open or Save from the Soubor menu and waits for its dialog."""
+    """Runs Open or Save from the Soubor menu by its access keys and waits for
+    its dialog."""
     desktop.key("alt+s")
     time.sleep(0.3)
-    desktop.key(*["Down"] * (1 if title == OPEN_TITLE else 2), "Return")
+    desktop.key("o" if title == OPEN_TITLE else "u")
     dialog = wait_until(lambda: desktop.find_window(title), what=f"the {title} dialog")
     wait_until(lambda: desktop.active_window() == dialog, what=f"the {title} dialog active")
     time.sleep(0.2)
@@ -138,8 +139,9 @@ def test_dialog_is_placed_on_the_monitor_and_blocks_the_main_window(desktop):
     screen = (1600, 1000)
     assert (x - left, y - top) == ((screen[0] - outer[0]) // 2, (screen[1] - outer[1]) // 3), \
         (x - left, y - top, outer)
-    # The New button does nothing while the dialog is open.
-    desktop.click(12, 34)
+    # A click on Soubor opens no menu, so "n" cannot run New.
+    desktop.click(20, 8)
+    desktop.key("n")
     assert desktop.find_window(SAVE_TITLE)
     answer(desktop, SAVE_TITLE, os.path.join(desktop.home, "out.txt"))
     saved(os.path.join(desktop.home, "out.txt"), b"kept\r\n")

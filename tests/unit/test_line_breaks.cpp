@@ -4,8 +4,9 @@
 #include <clocale>
 
 namespace {
-QByteArray Normalized(const QByteArray& text, const LeadBytes& leads = {}) {
-    return NormalizeLineBreaks(text, NormalizedLength(text, leads), leads);
+QByteArray Normalized(QByteArray text, const LeadBytes& leads = {}) {
+    NormalizeLineBreaks(text, NormalizedLength(text, leads), leads);
+    return text;
 }
 } // namespace
 
@@ -18,6 +19,7 @@ private slots:
     void double_byte_characters_hide_break_bytes();
     void lead_bytes_follow_the_character_set();
     void long_mixed_text_matches_a_byte_walk();
+    void unchanged_text_keeps_its_buffer();
 };
 
 void LineBreaksTest::normalises_every_break_to_cr_lf_data() {
@@ -98,6 +100,13 @@ void LineBreaksTest::long_mixed_text_matches_a_byte_walk() {
     QCOMPARE(Normalized(text), Normalized(text, onlyUnusedLead));
     QVERIFY(!Normalized(text).contains("\n\n"));
     QVERIFY(!Normalized(text).contains("\r\r"));
+}
+
+void LineBreaksTest::unchanged_text_keeps_its_buffer() {
+    QByteArray text("a\r\nb\r\n");
+    const char* held = text.constData();
+    NormalizeLineBreaks(text, NormalizedLength(text, {}), {});
+    QCOMPARE(text.constData(), held);
 }
 
 QTEST_APPLESS_MAIN(LineBreaksTest)

@@ -148,7 +148,7 @@ public:
         else
             ::setrlimit(RLIMIT_FSIZE, &saved_);
     }
-    static constexpr qsizetype MoreThanFits = 512 * 1024;
+    static constexpr qsizetype MoreThanFits = 640 * 1024;
 
 private:
     QString path_;
@@ -177,6 +177,7 @@ private slots:
     void new_file_gets_default_permissions();
     void advisory_locks_map_sharing();
     void equal_text_leaves_the_text_area_untouched();
+    void text_beyond_capacity_is_refused_at_once();
     void failed_read_keeps_the_text();
     void save_writes_exactly_the_text();
 
@@ -377,7 +378,7 @@ void MemoStringsTest::full_disk_keeps_the_old_file() {
     WriteFile(single, "old single");
     WriteFile(linked, "old linked");
     QVERIFY(::link(Local(linked).constData(), Local(diskPath + "/other-name").constData()) == 0);
-    memo_->SetText(QByteArray(SmallDisk::MoreThanFits, 'n'));
+    memo_->SetText(QByteArray(78, 'n').append("\r\n").repeated(SmallDisk::MoreThanFits / 80));
     for (const QString& target : {single, linked, diskPath + "/fresh"}) {
         const QString message = FailureOf<EWriteError>([&] { memo_->Lines()->SaveToFile(target); });
         QCOMPARE(message, QStringLiteral("Stream write error"));
@@ -449,20 +450,41 @@ void MemoStringsTest::advisory_locks_map_sharing() {
 }
 
 void MemoStringsTest::equal_text_leaves_the_text_area_untouched() {
-    WriteFile(Path("same"), "a\nb");
+    WriteFile(Path("same"), "ax\nb");
     memo_->SetText("a\r\nb");
+    memo_->Select(1, 1);
+    memo_->TypeText("x");
+    memo_->Select(4, 2);
     memo_->SetModified(true);
-    const char* held = memo_->Text().data();
     QSignalSpy changes(memo_.get(), &TMemo::Change);
     memo_->Lines()->LoadFromFile(Path("same"));
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(memo_->Text().data(), held);
+    QCOMPARE(memo_->Selection(), (MemoSelection{4, 2}));
+    QVERIFY(memo_->CanUndo());
     QVERIFY(memo_->Modified());
 
-    WriteFile(Path("other"), "a\nc");
+    WriteFile(Path("other"), "ax\nc");
     memo_->Lines()->LoadFromFile(Path("other"));
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(Held(*memo_), QByteArray("a\r\nc"));
+    QCOMPARE(Held(*memo_), QByteArray("ax\r\nc"));
+    QCOMPARE(memo_->Selection(), (MemoSelection{0, 0}));
+    QVERIFY(!memo_->CanUndo());
+}
+
+// A file larger than memory allows is refused before its buffer is made;
+// the text stays and drawing is on again.
+void MemoStringsTest::text_beyond_capacity_is_refused_at_once() {
+    QFile huge(Path("huge"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(qint64(1) << 40));
+    huge.close();
+    memo_->SetText("kept");
+    QSignalSpy changes(memo_.get(), &TMemo::Change);
+    QCOMPARE(FailureOf<EInvalidOperation>([&] { memo_->Lines()->LoadFromFile(Path("huge")); }),
+             QStringLiteral("Text exceeds memo capacity"));
+    QCOMPARE(Held(*memo_), QByteArray("kept"));
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(memo_->updatesEnabled());
 }
 
 void MemoStringsTest::failed_read_keeps_the_text() {
