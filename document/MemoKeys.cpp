@@ -79,7 +79,9 @@ std::optional<MemoKey> KeyAction(const QKeyEvent& event) {
 
 bool TypesText(const QKeyEvent& event) {
     const QString text = event.text();
-    if (text.isEmpty() || (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+    // Alt with a letter is a menu access key, never typing.
+    if (text.isEmpty() ||
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
     for (const QChar c : text) {
         if (!c.isPrint() && !c.isSurrogate())

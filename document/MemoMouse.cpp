@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QTimerEvent>
+#include <algorithm>
 
 namespace {
 constexpr int AutoScrollMilliseconds = 50;
@@ -63,7 +64,10 @@ void MemoMouse::Begin(QPoint point, Unit unit, bool extend) {
     memo_.Select(unitStart_, unitEnd_);
 }
 
+// Past the top or bottom the selection reaches the edge row; auto-scroll
+// brings in more.
 void MemoMouse::Extend(QPoint point) {
+    point.setY(std::clamp(point.y(), 0, std::max(0, memo_.viewport()->height() - 1)));
     const qsizetype pos = memo_.PosAt(point);
     const auto [start, end] = UnitAround(pos);
     if (pos < unitStart_)
