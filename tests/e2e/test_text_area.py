@@ -6,7 +6,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import run, wait_until  # noqa: E402
+from harness import options, run, wait_until  # noqa: E402
 
 NOTHING = b"<nothing copied>"
 TOOL_BAR_HEIGHT = 29
@@ -190,6 +190,45 @@ def test_middle_click_pastes_the_primary_selection(desktop):
     desktop.set_clipboard(b"PRIMARY", selection="primary")
     desktop.click(600, row_y(desktop, 0), button=2)
     wait_for_text(desktop, b"start PRIMARY")
+
+
+# Reads the text area as a screen reader does: its text, caret and selection.
+READ_TEXT_AREA = r"""
+import pyatspi
+def find(node):
+    if node.getRoleName() == "text":
+        return node
+    for i in range(node.childCount):
+        found = find(node.getChildAtIndex(i))
+        if found:
+            return found
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == "pero":
+        text = find(app).queryText()
+        selection = text.getSelection(0) if text.getNSelections() else None
+        print(repr((text.getText(0, -1), text.caretOffset, selection)))
+"""
+
+
+def read_accessible_text(desktop):
+    out = subprocess.run(["python3", "-c", READ_TEXT_AREA], env=desktop.env, capture_output=True,
+                         text=True, timeout=30).stdout
+    return eval(out) if out.strip() else None
+
+
+@options(accessibility=True)
+def test_screen_readers_read_text_caret_and_selection(desktop):
+    # Starts the accessibility bus before the program asks for it.
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                    "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=desktop.env,
+                   capture_output=True, check=True)
+    desktop.start()
+    desktop.type("hello ")
+    desktop.key("Return")
+    desktop.type("w\u00f6rld")
+    desktop.key("shift+Left", "shift+Left")
+    wait_until(lambda: read_accessible_text(desktop) == ("hello \nw\u00f6rld", 10, (10, 12)),
+               what="the text, caret and selection read by a screen reader")
 
 
 run(globals())
