@@ -68,6 +68,23 @@ void PaintBoxes(QPainter& painter, const MemoBlockLayout& layout, QPointF origin
     }
 }
 
+// A selected line break shows as selected room after its line's text.
+void PaintSelectedLineBreak(QPainter& painter, const MemoBlockLayout& layout, QPointF origin,
+                            const MemoStyle& style, const MemoPaintState& state,
+                            const Colours& colours) {
+    const MemoBlock& block = layout.Block();
+    if (!state.showSelection || !block.lastInLine || state.selectionStart > block.end ||
+        state.selectionEnd <= block.end)
+        return;
+    const QTextLayout& text = layout.Layout();
+    const int row = text.lineCount() - 1;
+    const QTextLine last = text.lineAt(row);
+    const qreal x = origin.x() + last.cursorToX(last.textStart() + last.textLength());
+    painter.fillRect(
+        QRectF(x, origin.y() + row * style.rowHeight, style.lineBreakWidth, style.rowHeight),
+        colours.highlight);
+}
+
 } // namespace
 
 void PaintMemo(QPainter& painter, const QRect& area, const QPalette& palette, MemoView& view,
@@ -90,6 +107,7 @@ void PaintMemo(QPainter& painter, const QRect& area, const QPalette& palette, Me
             blockLayout->Layout().draw(&painter, origin, SelectionIn(*blockLayout, state, colours),
                                        clip);
             PaintBoxes(painter, *blockLayout, origin, clip, style, state, colours);
+            PaintSelectedLineBreak(painter, *blockLayout, origin, style, state, colours);
             if (state.showCaret && state.caret >= block->start && state.caret <= block->end &&
                 layout.Blocks().At(state.caret) == *block) {
                 painter.setPen(colours.text);

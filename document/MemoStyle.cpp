@@ -17,6 +17,7 @@ MemoStyle::MemoStyle(const QFont& widgetFont) : font(widgetFont), boxFont(widget
     rowHeight = qCeil(metrics.lineSpacing());
     ascent = qCeil(metrics.ascent());
     tabWidth = TabStopCharacters * metrics.averageCharWidth();
+    lineBreakWidth = metrics.horizontalAdvance(QLatin1Char(' '));
     if (font.pixelSize() > 0)
         boxFont.setPixelSize(std::max(1, qRound(font.pixelSize() * BoxFontScale)));
     else

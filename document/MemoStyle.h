@@ -16,6 +16,8 @@ struct MemoStyle {
     qreal boxWidth;
     // Letter spacing that widens a placeholder character to a box.
     qreal boxSpacing;
+    // The mark of a selected line break after its line's text.
+    qreal lineBreakWidth;
 
     static constexpr int MarginLeft = 2;
     static constexpr int MarginTop = 1;

@@ -161,11 +161,12 @@ def test_context_menu_acts_on_the_text(desktop):
     wait_for_text(desktop, b"menu text")
 
 
-def test_context_menu_with_nothing_selected_cannot_cut(desktop):
+def test_context_menu_key_with_nothing_selected_cannot_cut(desktop):
     desktop.start()
     desktop.type("stay")
     desktop.set_clipboard(b"clip")
-    desktop.click(200, row_y(desktop, 3), button=3)
+    desktop.key("Menu")  # the context-menu key opens the same menu
+    time.sleep(0.3)
     desktop.key("t", "Escape")
     time.sleep(0.2)
     assert desktop.clipboard() == b"clip"
