@@ -1,5 +1,8 @@
 #include "document/MemoCapacity.h"
 
+#include "document/TextBuffer.h"
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -13,8 +16,10 @@ std::optional<qint64> AvailableMemory() {
     const std::string key = "MemAvailable:";
     std::ifstream meminfo("/proc/meminfo");
     for (std::string line; std::getline(meminfo, line);) {
-        if (line.compare(0, key.size(), key) == 0)
-            return qint64(std::stoll(line.substr(key.size()))) * 1024;
+        long long kilobytes = 0;
+        if (line.compare(0, key.size(), key) == 0 &&
+            std::sscanf(line.c_str() + key.size(), "%lld", &kilobytes) == 1)
+            return qint64(kilobytes) * 1024;
     }
     return std::nullopt;
 }
@@ -25,6 +30,7 @@ bool MemoCanHold(qsizetype bytes) {
     const std::optional<qint64> available = AvailableMemory();
     if (!available)
         return true;
-    const qint64 needed = qint64(bytes) + qint64(bytes) / IndexShare;
+    const qint64 needed =
+        qint64(bytes) + qint64(TextBuffer::EditingRoom(bytes)) + qint64(bytes) / IndexShare;
     return needed <= *available / 2;
 }
