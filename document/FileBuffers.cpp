@@ -5,20 +5,23 @@
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
-constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
+constexpr qsizetype HugeBufferSize = 4 * 1024 * 1024;
 
 // A whole file's text is touched once from end to end; in huge pages that
-// costs a fraction of the page faults. Only whole huge pages inside the
-// buffer are advised.
+// costs a fraction of the page faults. The advice covers every page of the
+// buffer, so that its mapping stays one piece that can still grow in place.
 void AdviseHugePages(QByteArray& buffer) {
+    if (buffer.capacity() < HugeBufferSize)
+        return;
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-    const std::uintptr_t end = begin + std::uintptr_t(buffer.size());
-    const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
-    const std::uintptr_t last = end & ~(HugePage - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    const std::uintptr_t end = begin + std::uintptr_t(buffer.capacity()) + 1;
+    const std::uintptr_t first = begin & ~(page - 1);
+    const std::uintptr_t last = (end + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 } // namespace
 

@@ -4,17 +4,22 @@
 #include <QFile>
 #include <cstring>
 
-QString SystemErrorText(int code) {
-    QByteArray text(std::strerror(code));
+QByteArray TrimmedSystemText(QByteArray text) {
     while (!text.isEmpty() &&
            (text.back() == '.' || static_cast<unsigned char>(text.back()) <= ' '))
         text.chop(1);
-    return QString::fromLocal8Bit(text);
+    return text;
 }
 
+namespace {
 QString FullPathText(const QByteArray& fileName) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(fileName)));
 }
+
+QString SystemErrorText(int code) {
+    return QString::fromLocal8Bit(TrimmedSystemText(std::strerror(code)));
+}
+} // namespace
 
 QString OpenErrorMessage(const QByteArray& fileName, int code) {
     return QStringLiteral("Cannot open file \"%1\". %2")

@@ -11,13 +11,11 @@ public:
     EReadError() : EFilerError(QStringLiteral("Stream read error")) {}
 };
 
-// The system's text for an error code, without its closing full stop and
-// trailing blanks or control bytes.
-QString SystemErrorText(int code);
-// The name as an absolute path, made canonical by its text alone: the disk
-// is not asked, so a missing file or folder shows as named.
-QString FullPathText(const QByteArray& fileName);
-// "Cannot open file "<full path>". <system text>"
+// A system message without what ends it: every trailing full stop, blank
+// and control byte. Bytes of 128 and above stay.
+QByteArray TrimmedSystemText(QByteArray text);
+// "Cannot open file "<full path>". <system text>", the full path made
+// absolute and canonical by its text alone (the disk is not asked).
 QString OpenErrorMessage(const QByteArray& fileName, int code);
 // "Cannot create file "<full path>". <system text>"
 QString CreateErrorMessage(const QByteArray& fileName, int code);
