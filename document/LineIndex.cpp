@@ -3,8 +3,10 @@
 #include "document/Exceptions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <sys/mman.h>
 
 namespace {
 
@@ -30,6 +32,20 @@ qsizetype CountBreaks(QByteArrayView bytes, bool crBefore) {
     qsizetype count = 0;
     ForEachBreak(bytes, crBefore, [&count](qsizetype) { ++count; });
     return count;
+}
+
+// The index of a large text is written from end to end as it is built; in
+// huge pages that costs a fraction of the page faults. Only advice: a refusal
+// changes nothing.
+void AdviseHugePages(void* block, size_t bytes) {
+    constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
+    if (bytes < 4 * HugePage) {
+        return;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(HugePage - 1);
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // Room beyond what is needed, so that growing stays rare.
@@ -114,12 +130,19 @@ void LineIndex::Resize(qsizetype capacity) {
         }
         return;
     }
-    void* grown = std::realloc(starts_.get(), bytes);
+    // A new block rather than realloc: moving a mapping of huge pages to
+    // another address splits them one by one, far slower than a copy.
+    auto* grown = static_cast<qsizetype*>(std::malloc(bytes));
     if (!grown) {
         Raise<EOutOfMemory>();
     }
-    Adopt(grown);
-    MoveTail(oldGap, newGap, tail);
+    AdviseHugePages(grown, bytes);
+    if (starts_) {
+        std::memcpy(grown, starts_.get(), size_t(gapAt_) * sizeof(qsizetype));
+        std::memcpy(grown + gapAt_ + newGap, starts_.get() + gapAt_ + oldGap,
+                    size_t(tail) * sizeof(qsizetype));
+    }
+    starts_.reset(grown);
     capacity_ = capacity;
 }
 
