@@ -82,7 +82,9 @@ void TToolBar::ArrangeButtons() {
         }
         const QRect place(QPoint(left, top), size);
         button->setGeometry(place);
-        button->setVisible(place.bottom() < height());
+        const bool fits = place.bottom() < height();
+        if (button->isVisibleTo(this) != fits)
+            button->setVisible(fits);
         left += size.width();
     }
 }
