@@ -1,0 +1,185 @@
+"""Faults met through the real menus and dialogs: the chosen folder removed or
+made read-only while the save dialog is open, a full disk, and names of
+things that are not files. Each ends in the error box, with the files on
+disk untouched and the program going on."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import run, wait_until  # noqa: E402
+
+OPEN_TITLE = "Open"
+SAVE_TITLE = "Save As"
+ERROR_BOX_TITLE = "pero"
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def command(desktop, title):
+    """Runs Open or Save from the Soubor menu and waits for its dialog."""
+    desktop.key("alt+s")
+    time.sleep(0.3)
+    desktop.key(*["Down"] * (1 if title == OPEN_TITLE else 2), "Return")
+    dialog = wait_until(lambda: desktop.find_window(title), what=f"the {title} dialog")
+    wait_until(lambda: desktop.active_window() == dialog, what=f"the {title} dialog active")
+    time.sleep(0.2)
+    return dialog
+
+
+def type_name(desktop, name):
+    desktop.key("ctrl+a")
+    desktop.type(name)
+
+
+def confirm(desktop, title):
+    desktop.key("Return")
+    wait_until(lambda: desktop.find_window(title) is None, what=f"the {title} dialog to close")
+
+
+def error_box_closed(desktop):
+    """Waits for the error box and closes it; the main window is active
+    again afterwards. Its texts are those the unit tests check."""
+    box = wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE),
+                     what=f"the error box, windows {desktop.windows()}")
+    wait_until(lambda: desktop.active_window() == box, what="the error box active")
+    desktop.key("Return")
+    wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE) is None, what="the box to close")
+    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
+    time.sleep(0.3)
+
+
+def save_as(desktop, path):
+    command(desktop, SAVE_TITLE)
+    type_name(desktop, path)
+    confirm(desktop, SAVE_TITLE)
+    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
+    time.sleep(0.3)
+
+
+def open_file(desktop, path):
+    command(desktop, OPEN_TITLE)
+    type_name(desktop, path)
+    confirm(desktop, OPEN_TITLE)
+
+
+def goes_on(desktop, text):
+    """The program still runs and saves what it holds."""
+    after = os.path.join(desktop.home, "after.txt")
+    save_as(desktop, after)
+    wait_until(lambda: os.path.exists(after) and read(after) == text,
+               what=f"{after} to hold {text!r}")
+    assert desktop.program.poll() is None
+
+
+def mount(*argv):
+    return subprocess.run(["mount", *argv], capture_output=True).returncode == 0
+
+
+class Mounted:
+    """A mount made for one test, undone when it ends; None when mounting is
+    not allowed here."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["umount", "-l", self.path], capture_output=True)
+
+
+def can_mount():
+    if os.geteuid() != 0:
+        print("SKIP: mounting needs root", flush=True)
+        return False
+    return True
+
+
+def test_folder_removed_while_the_save_dialog_is_open(desktop):
+    folder = os.path.join(desktop.home, "gone")
+    os.mkdir(folder)
+    desktop.start()
+    desktop.type("kept")
+    command(desktop, SAVE_TITLE)
+    type_name(desktop, os.path.join(folder, "x.txt"))
+    os.rmdir(folder)
+    desktop.key("Return")
+    error_box_closed(desktop)
+    assert not os.path.exists(folder)
+    goes_on(desktop, b"kept")
+
+
+def test_folder_made_read_only_while_the_save_dialog_is_open(desktop):
+    if not can_mount():
+        return
+    folder = os.path.join(desktop.home, "frozen")
+    os.mkdir(folder)
+    target = os.path.join(folder, "x.txt")
+    write(target, b"old\r\n")
+    desktop.start()
+    desktop.type("new")
+    command(desktop, SAVE_TITLE)
+    type_name(desktop, target)
+    with Mounted(folder):
+        if not (mount("--bind", folder, folder) and
+                mount("-o", "remount,bind,ro", folder)):
+            print("SKIP: a read-only bind mount is not allowed here", flush=True)
+            return
+        desktop.key("Return")
+        error_box_closed(desktop)
+        assert read(target) == b"old\r\n"
+        assert os.listdir(folder) == ["x.txt"]
+    goes_on(desktop, b"new")
+
+
+def test_full_disk_reports_a_write_error_and_keeps_the_old_file(desktop):
+    if not can_mount():
+        return
+    source = os.path.join(desktop.home, "large.txt")
+    write(source, b"".join(b"%09d\r\n" % n for n in range(30000)))
+    disk = os.path.join(desktop.home, "disk")
+    os.mkdir(disk)
+    with Mounted(disk):
+        if not mount("-t", "tmpfs", "-o", "size=64k", "tmpfs", disk):
+            print("SKIP: tmpfs cannot be mounted here", flush=True)
+            return
+        target = os.path.join(disk, "x.txt")
+        write(target, b"old\r\n")
+        desktop.start()
+        open_file(desktop, source)
+        wait_until(lambda: desktop.active_window() == desktop.window, what="the main window")
+        time.sleep(0.3)
+        command(desktop, SAVE_TITLE)
+        type_name(desktop, target)
+        desktop.key("Return")
+        error_box_closed(desktop)
+        assert read(target) == b"old\r\n"
+        assert os.listdir(disk) == ["x.txt"]
+    goes_on(desktop, read(source))
+
+
+def test_names_of_non_files_fail_at_once(desktop):
+    fifo = os.path.join(desktop.home, "fifo")
+    os.mkfifo(fifo)
+    desktop.start()
+    desktop.type("kept")
+    for name in (fifo, "/dev/zero"):
+        command(desktop, OPEN_TITLE)
+        type_name(desktop, name)
+        desktop.key("Return")
+        error_box_closed(desktop)
+    goes_on(desktop, b"kept")
+
+
+run(globals())
