@@ -73,6 +73,31 @@ def test_typing_enter_and_editing_keys(desktop):
     wait_for_text(desktop, b"ello world\nsecon")
 
 
+def ink(desktop, row):
+    """How many dark pixels a visual row of the text area shows."""
+    x, y, width, _ = desktop.geometry()
+    shot = os.path.join(desktop.home, "rows.png")
+    desktop.screenshot(shot)
+    top = y + row_y(desktop, row) - ROW_HEIGHT // 2
+    band = subprocess.run(["convert", shot, "-crop", f"{width - 40}x{ROW_HEIGHT}+{x + 2}+{top}",
+                           "-colorspace", "gray", "-depth", "8", "gray:-"], capture_output=True,
+                          check=True).stdout
+    return sum(1 for value in band if value < 128)
+
+
+def test_long_line_wraps_into_rows_and_rewraps_on_resize(desktop):
+    desktop.start()
+    words = " ".join(f"word{i}" for i in range(40))
+    desktop.type(words)
+    desktop.key("ctrl+Home")
+    time.sleep(0.2)
+    assert ink(desktop, 0) > 0 and ink(desktop, 1) > 0, "the line is shown on two rows"
+    assert ink(desktop, 2) == 0
+    desktop.xdotool("windowsize", desktop.window, 400, 500)
+    wait_until(lambda: ink(desktop, 3) > 0, what="more rows in a narrower window")
+    wait_for_text(desktop, words.encode())
+
+
 def test_tab_types_nothing_and_keeps_focus(desktop):
     desktop.start()
     desktop.type("ab")
