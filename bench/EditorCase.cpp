@@ -10,6 +10,7 @@
 
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <cstdio>
 #include <functional>
 
@@ -126,6 +127,8 @@ int RunEditorCase(int argc, char** argv, const QString& file, const QString& sav
 int RunBareWindow(int argc, char** argv) {
     QApplication application(argc, argv);
     QMainWindow window;
+    // A menu with text, so that the reference pays for fonts as well.
+    window.menuBar()->addMenu(QStringLiteral("Soubor"));
     window.resize(1088, 751);
     window.show();
     return application.exec();

@@ -9,6 +9,6 @@
 // "name value" line per figure.
 int RunEditorCase(int argc, char** argv, const QString& file, const QString& savePath);
 
-// A bare Qt main window of the same size, shown and left running: the
-// reference for start-up.
+// A bare Qt main window of the same size with a menu bar, shown and left
+// running: the reference for start-up.
 int RunBareWindow(int argc, char** argv);

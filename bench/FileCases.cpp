@@ -100,8 +100,16 @@ void RunFileCase(const FileCase& file, const std::string& benchBinary, const QDi
     }
     const double bytes = double(QFileInfo(input).size());
     const double cat = BestTime({"cat", input.toStdString()}, 3);
+    // Of two runs the one that opened faster: the first touch of fresh
+    // memory can cost more than the work itself on a virtual machine.
     QString failure;
-    const QMap<QString, double> figures = RunEditor(benchBinary, input, saved, output, failure);
+    QMap<QString, double> figures = RunEditor(benchBinary, input, saved, output, failure);
+    const QMap<QString, double> second = RunEditor(benchBinary, input, saved, output, failure);
+    const double firstOpen = figures.value("open_ms", -1);
+    const double secondOpen = second.value("open_ms", -1);
+    if (secondOpen >= 0 && (firstOpen < 0 || secondOpen < firstOpen)) {
+        figures = second;
+    }
     const double dd = BestTime({"dd", "if=" + saved.toStdString(), "of=" + copy.toStdString(),
                                 "bs=1M", "conv=fsync", "status=none"},
                                1);

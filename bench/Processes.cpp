@@ -57,6 +57,8 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath,
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
+    // Their warnings would break up the table.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const int failed = posix_spawnp(&pid_, arguments[0].c_str(), &actions, nullptr,
                                     Pointers(arguments).data(), Pointers(settings).data());
     posix_spawn_file_actions_destroy(&actions);

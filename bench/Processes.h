@@ -8,7 +8,8 @@
 class Child {
 public:
     // Starts argv[0] (searched in PATH) with extra NAME=value settings added to
-    // the environment, stdout to outputPath when given. Throws std::runtime_error.
+    // the environment, stdout to outputPath when given, stderr to /dev/null.
+    // Throws std::runtime_error.
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
           const char* outputPath = nullptr);
     ~Child();

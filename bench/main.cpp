@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const StartupFigures startup = MeasureStartup(argv[1], self);
     if (startup.problem.isEmpty()) {
         table.AddTime(QStringLiteral("start-up to first paint"), startup.pero, startup.bareWindow,
-                      QStringLiteral("bare Qt window"), QStringLiteral("<= 60 ms"));
+                      QStringLiteral("bare Qt window with a menu"), QStringLiteral("<= 60 ms"));
     } else {
         table.AddNote(QStringLiteral("start-up to first paint"), startup.problem);
     }
