@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("counted length differs");
     if ((length == view.size()) != (expected == text))
         Fail("an unchanged length does not mean an unchanged text");
-    const QByteArray normalized = NormalizeLineBreaks(view, length, leads);
+    QByteArray normalized(text.data(), qsizetype(text.size()));
+    NormalizeLineBreaks(normalized, length, leads);
     if (normalized.size() != length ||
         QByteArrayView(normalized) != QByteArrayView(expected.data(), length))
         Fail("normalised bytes differ");
