@@ -37,6 +37,14 @@ qsizetype MemoBlocks::SegmentCount(qsizetype line) const {
     return count;
 }
 
+bool MemoBlocks::KeptBy(const MemoBlock& block, qsizetype pos) const {
+    if (block.lastInLine)
+        return false;
+    const qsizetype nextNominal =
+        buffer_.LineStart(block.line) + (block.segment + 1) * SegmentBytes;
+    return nextNominal + MaxContinuationBytes < pos;
+}
+
 MemoBlock MemoBlocks::Make(qsizetype line, qsizetype segment) const {
     const qsizetype lineStart = buffer_.LineStart(line);
     const qsizetype lineEnd = buffer_.LineEnd(line);

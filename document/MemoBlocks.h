@@ -31,6 +31,9 @@ public:
     std::optional<MemoBlock> Previous(const MemoBlock& block) const;
     MemoBlock Make(qsizetype line, qsizetype segment) const;
     qsizetype SegmentCount(qsizetype line) const;
+    // Whether an edit at pos leaves the block's bytes and bounds as they were:
+    // a segment that ends well before it.
+    bool KeptBy(const MemoBlock& block, qsizetype pos) const;
 
 private:
     qsizetype SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsizetype segment) const;

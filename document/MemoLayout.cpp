@@ -97,16 +97,18 @@ MemoRow MemoLayout::Walk(MemoRow row, qsizetype count) {
     return row;
 }
 
-void MemoLayout::Edited(qsizetype first, qsizetype oldLast, qsizetype newLast,
-                        qsizetype byteShift) {
-    const qsizetype lineShift = newLast - oldLast;
+void MemoLayout::Edited(const MemoChange& change) {
+    const qsizetype lineShift = change.newLastLine - change.oldLastLine;
+    const qsizetype byteShift = change.inserted - change.removed;
     std::map<Key, std::shared_ptr<MemoBlockLayout>> kept;
     cachedBytes_ = 0;
     for (auto& [key, layout] : cache_) {
-        if (key.first >= first && key.first <= oldLast)
+        const bool edited = key.first >= change.firstLine && key.first <= change.oldLastLine;
+        if (edited &&
+            !(key.first == change.firstLine && blocks_.KeptBy(layout->Block(), change.pos)))
             continue;
         Key newKey = key;
-        if (key.first > oldLast) {
+        if (key.first > change.oldLastLine) {
             layout->Move(lineShift, byteShift);
             newKey.first += lineShift;
         }

@@ -2,6 +2,7 @@
 
 #include "document/MemoBlockLayout.h"
 #include "document/MemoBlocks.h"
+#include "document/MemoDocument.h"
 #include "document/MemoStyle.h"
 
 #include <map>
@@ -39,9 +40,8 @@ public:
     MemoRow Walk(MemoRow row, qsizetype count);
     qsizetype RowStart(const MemoRow& row) { return Get(row.block)->RowStart(row.row); }
 
-    // After lines first..oldLast became first..newLast and the bytes after
-    // them moved by byteShift.
-    void Edited(qsizetype first, qsizetype oldLast, qsizetype newLast, qsizetype byteShift);
+    // Drops what the change made stale and moves what follows it.
+    void Edited(const MemoChange& change);
     void Reset();
 
 private:

@@ -242,8 +242,7 @@ void TMemo::SetPreedit(MemoPreedit preedit) {
 }
 
 void TMemo::Edited(const MemoChange& change) {
-    layout_->Edited(change.firstLine, change.oldLastLine, change.newLastLine,
-                    change.inserted - change.removed);
+    layout_->Edited(change);
     view_->Edited(change.pos, change.removed, change.inserted);
     offsets_->Edited(change.pos);
     modified_ = true;

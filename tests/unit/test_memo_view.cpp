@@ -93,17 +93,23 @@ void MemoViewTest::a_line_longer_than_a_segment_moves_and_edits_like_any_other()
     Press(*memo_, "Ctrl+Left");
     QCOMPARE(memo_->Selection().caret, bound - 8);
 
-    // Row by row through the whole line, every row further on.
-    Press(*memo_, "Ctrl+Home");
-    qsizetype previous = 0;
-    int rows = 1;
-    for (; memo_->Buffer().LineOf(memo_->Selection().caret) == 0; ++rows) {
-        Press(*memo_, "Down");
-        QVERIFY(memo_->Selection().caret > previous);
-        previous = memo_->Selection().caret;
-        QVERIFY(!memo_->CaretRect().isNull());
+    // Row by row through the whole line, every row further on; again after an
+    // edit in a later segment, which keeps the layout of the earlier ones.
+    for (int pass = 0; pass < 2; ++pass) {
+        Press(*memo_, "Ctrl+Home");
+        qsizetype previous = 0;
+        int rows = 1;
+        for (; memo_->Buffer().LineOf(memo_->Selection().caret) == 0; ++rows) {
+            Press(*memo_, "Down");
+            QVERIFY(memo_->Selection().caret > previous);
+            previous = memo_->Selection().caret;
+            QVERIFY(!memo_->CaretRect().isNull());
+        }
+        QVERIFY(rows > 3 * MemoBlocks::SegmentBytes / 80);
+        memo_->Select(2 * MemoBlocks::SegmentBytes + 50, 2 * MemoBlocks::SegmentBytes + 58);
+        Press(*memo_, "Delete");
     }
-    QVERIFY(rows > 3 * MemoBlocks::SegmentBytes / 80);
+    line.remove(2 * MemoBlocks::SegmentBytes + 50, 16);
 
     memo_->Select(line.size(), line.size());
     QTest::keyClicks(memo_.get(), "z");
