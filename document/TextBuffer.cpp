@@ -193,6 +193,13 @@ QByteArrayView TextBuffer::Contiguous() {
     return QByteArrayView(d.storage.constData(), d.Size());
 }
 
+std::pair<QByteArrayView, QByteArrayView> TextBuffer::Parts() const {
+    const Impl& d = *impl_;
+    const char* bytes = d.storage.constData();
+    return {QByteArrayView(bytes, d.gapStart),
+            QByteArrayView(bytes + d.gapStart + d.gapLength, d.Size() - d.gapStart)};
+}
+
 qsizetype TextBuffer::LineCount() const {
     return impl_->lines.Count();
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <memory>
+#include <utility>
 
 // The document's bytes: a gap buffer of the whole text and an index of line
 // starts. A line ends after each CR LF pair; a lone CR or LF is an ordinary
@@ -34,6 +35,10 @@ public:
     void Clear();
     // The whole text, made contiguous; valid until the next change.
     QByteArrayView Contiguous();
+    // The whole text as the bytes before the gap and those after it, in
+    // order, with nothing moved: for writing it out (writev) without the
+    // cost of Contiguous. Valid until the next change.
+    std::pair<QByteArrayView, QByteArrayView> Parts() const;
 
     // Line index: always at least one line.
     qsizetype LineCount() const;

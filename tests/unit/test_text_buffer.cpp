@@ -52,6 +52,10 @@ std::string Mismatch(TextBuffer& buffer, const std::string& model, bool contiguo
             return "line of " + std::to_string(pos);
         }
     }
+    const auto [before, after] = buffer.Parts();
+    if (before.toByteArray() + after.toByteArray() != QByteArrayView(model.data(), size)) {
+        return "parts";
+    }
     if (contiguous && buffer.Contiguous() != QByteArrayView(model.data(), size)) {
         return "contiguous text";
     }
