@@ -10,7 +10,6 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <stdexcept>
 
 namespace {
 
