@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -64,5 +65,7 @@ bool WriteBenchFile(const QString& path, qint64 size, FileShape shape) {
         }
         written += part;
     }
-    return std::fflush(file.get()) == 0;
+    // On disk before anything is timed, so that its write-back does not
+    // compete with the saves.
+    return std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
 }

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +55,7 @@ double BestTime(const std::vector<std::string>& argv, int runs) {
 // The "name value" lines the editor side printed; failures as "failure".
 QMap<QString, double> RunEditor(const std::string& benchBinary, const QString& file,
                                 const QString& save, const QString& output, QString& failure) {
+    sync();
     Child editor({benchBinary, "--editor", file.toStdString(), save.toStdString()},
                  {"QT_QPA_PLATFORM=offscreen"}, QFile::encodeName(output).constData());
     if (editor.Wait() != 0) {
@@ -109,6 +111,8 @@ void RunFileCase(const FileCase& file, const std::string& benchBinary, const QDi
     if (secondOpen >= 0 && (firstOpen < 0 || secondOpen < firstOpen)) {
         figures = second;
     }
+    // Nothing of the saves left to write back while dd is timed.
+    sync();
     const double dd = BestTime({"dd", "if=" + saved.toStdString(), "of=" + copy.toStdString(),
                                 "bs=1M", "conv=fsync", "status=none"},
                                1);
