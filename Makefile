@@ -73,8 +73,8 @@ bench: test-deps
 # $(FUZZ_BUILD)/artifacts and stops the run.
 FUZZ_BUILD         ?= $(BUILD)-fuzz
 FUZZ_SECONDS       ?= 60
-FUZZ_SMOKE_SECONDS ?= 6
-FUZZ_TARGETS       := line_breaks text_buffer load_save
+FUZZ_SMOKE_SECONDS ?= 5
+FUZZ_TARGETS       := line_breaks text_buffer clipboard_text load_save
 .PHONY: fuzz fuzz-smoke soak
 
 define fuzz_run
