@@ -1,15 +1,17 @@
 """Open and Save through the real menu and dialogs: bytes on disk, the dialogs'
 memory, cancel, placement and modality, and a failing open."""
 import os
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import run, wait_until  # noqa: E402
+from harness import options, run, wait_until  # noqa: E402
 
 OPEN_TITLE = "Open"
 SAVE_TITLE = "Save As"
-ERROR_BOX_TITLE = "pero"  # the application title: the binary's name
+ERROR_BOX_TITLE = "pero"
+PLACEMENT_SCREEN = "1920x1200x24"  # the application title: the binary's name
 
 # Every kind of line break, a byte-order mark, invalid UTF-8 and byte 26.
 MIXED = b"\xef\xbb\xbfone\ntwo\r\nthree\rfour\n\r\xc3\x28\xff\x1a\r\r\nend\r"
@@ -27,11 +29,19 @@ def read(path):
         return f.read()
 
 
+def visible_windows(desktop):
+    """Every visible window of the program, menus and popups included."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(desktop.program.pid)],
+                         env=desktop.env, capture_output=True, text=True).stdout
+    return set(out.split())
+
+
 def command(desktop, title):
     """Runs Open or Save from the Soubor menu by its access keys and waits for
-    its dialog."""
+    its dialog. The letter goes only to an open menu, never into the text."""
+    before = visible_windows(desktop)
     desktop.key("alt+s")
-    time.sleep(0.3)
+    wait_until(lambda: visible_windows(desktop) - before, what="the Soubor menu")
     desktop.key("o" if title == OPEN_TITLE else "u")
     dialog = wait_until(lambda: desktop.find_window(title), what=f"the {title} dialog")
     wait_until(lambda: desktop.active_window() == dialog, what=f"the {title} dialog active")
@@ -127,6 +137,7 @@ def test_each_dialog_remembers_its_own_name_and_cancel_changes_nothing(desktop):
     assert not os.path.exists(os.path.join(desktop.home, "never.txt"))
 
 
+@options(screen=PLACEMENT_SCREEN)
 def test_dialog_is_placed_on_the_monitor_and_blocks_the_main_window(desktop):
     source = os.path.join(desktop.home, "kept.txt")
     write(source, b"kept\r\n")
@@ -136,7 +147,7 @@ def test_dialog_is_placed_on_the_monitor_and_blocks_the_main_window(desktop):
     x, y, width, height = desktop.geometry(dialog)
     left, right, top, bottom = desktop.frame_extents(dialog)
     outer = (width + left + right, height + top + bottom)
-    screen = (1600, 1000)
+    screen = tuple(int(v) for v in PLACEMENT_SCREEN.split("x")[:2])
     assert (x - left, y - top) == ((screen[0] - outer[0]) // 2, (screen[1] - outer[1]) // 3), \
         (x - left, y - top, outer)
     # A click on Soubor opens no menu, so "n" cannot run New.
