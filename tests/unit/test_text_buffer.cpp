@@ -8,6 +8,14 @@
 #include <sys/mman.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// One test is about a refused allocation: under AddressSanitizer it should
+// fail as malloc does, not stop the program.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace {
 
 std::vector<qsizetype> LineStartsOf(const std::string& text) {
