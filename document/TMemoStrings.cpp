@@ -5,6 +5,7 @@
 #include "document/LineBreaks.h"
 #include "document/TFileStream.h"
 #include "document/TMemo.h"
+#include "document/TextBuffer.h"
 
 #include <QFile>
 #include <cstring>
@@ -47,7 +48,7 @@ void TMemoStrings::SetText(QByteArray text) {
         RequireCapacity(length);
         NormalizeLineBreaks(text, length, leads);
     }
-    if (length == memo_->TextLength() && memo_->Text() == QByteArrayView(text))
+    if (length == memo_->TextLength() && Text() == QByteArrayView(text))
         return;
     if (!memo_->SetText(std::move(text)))
         Raise<EInvalidOperation>(QStringLiteral("Text exceeds memo capacity"));
@@ -90,10 +91,13 @@ void TMemoStrings::SaveToFile(const QString& fileName) {
     stream.Commit();
 }
 
+// The text goes out as the text area holds it, the two sides of its gap one
+// after the other, so nothing is moved or copied first.
 void TMemoStrings::SaveToStream(TStream& stream) {
-    const QByteArrayView text = Text();
-    if (!text.isEmpty())
-        stream.WriteBuffer(text.data(), text.size());
+    const auto [before, after] = memo_->Buffer().Parts();
+    for (const QByteArrayView part : {before, after})
+        if (!part.isEmpty())
+            stream.WriteBuffer(part.data(), part.size());
 }
 
 // Reads what is left of the stream into one buffer of the measured size, and

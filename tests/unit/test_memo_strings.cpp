@@ -497,13 +497,17 @@ void MemoStringsTest::failed_read_keeps_the_text() {
     QVERIFY(memo_->updatesEnabled());
 }
 
-// One buffer goes out, over as many partial writes as it takes; an empty
-// text makes no write at all.
+// The text goes out over as many partial writes as it takes, also when an
+// edit left the buffer in two pieces; an empty text makes no write at all.
 void MemoStringsTest::save_writes_exactly_the_text() {
     memo_->SetText("partial\r\nwrites");
+    memo_->Select(7, 7);
+    memo_->TypeText("X");
     MemoryStream stream({}, 0, 3);
     memo_->Lines()->SaveToStream(stream);
-    QCOMPARE(stream.Bytes(), QByteArray("partial\r\nwrites"));
+    QCOMPARE(stream.Bytes(), QByteArray("partialX\r\nwrites"));
+    memo_->Lines()->SaveToFile(Path("edited"));
+    QCOMPARE(ReadFile(Path("edited")), QByteArray("partialX\r\nwrites"));
     memo_->Lines()->Clear();
     MemoryStream empty({}, 0, 3);
     memo_->Lines()->SaveToStream(empty);
