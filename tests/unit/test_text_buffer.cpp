@@ -28,8 +28,37 @@ std::vector<qsizetype> LineStartsOf(const std::string& text) {
     return starts;
 }
 
+// Mostly line-break bytes, so that pairs are made and broken all the time.
+class EditSource {
+public:
+    explicit EditSource(quint64 seed) : random_(seed) {}
+
+    qsizetype Below(qsizetype bound) {
+        return std::uniform_int_distribution<qsizetype>(0, bound - 1)(random_);
+    }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+    qsizetype Length() {
+        const int kind = int(Below(20));
+        return kind < 15 ? 1 + Below(4) : kind < 19 ? 1 + Below(200) : 1 + Below(5000);
+    }
+
+    std::string Bytes(qsizetype length) {
+        std::string bytes(size_t(length), '\0');
+        for (char& byte : bytes) {
+            const int kind = int(Below(10));
+            byte = kind < 4 ? '\r' : kind < 8 ? '\n' : char(Below(256));
+        }
+        return bytes;
+    }
+
+private:
+    std::mt19937_64 random_;
+};
+
 // What differs between the buffer and the model, or an empty string.
-std::string Mismatch(TextBuffer& buffer, const std::string& model, bool contiguous) {
+std::string Mismatch(TextBuffer& buffer, const std::string& model, EditSource& source,
+                     bool contiguous) {
     const qsizetype size = qsizetype(model.size());
     if (buffer.Size() != size) {
         return "size " + std::to_string(buffer.Size()) + " != " + std::to_string(size);
@@ -60,6 +89,15 @@ std::string Mismatch(TextBuffer& buffer, const std::string& model, bool contiguo
             return "line of " + std::to_string(pos);
         }
     }
+    for (int i = 0; i < 3; ++i) {
+        QByteArray scratch;
+        const qsizetype pos = source.Below(size + 1);
+        const qsizetype length = source.Below(size - pos + 1);
+        const QByteArrayView wanted(model.data() + pos, length);
+        if (buffer.Slice(pos, length) != wanted || buffer.Range(pos, length, scratch) != wanted) {
+            return "read of " + std::to_string(pos) + "+" + std::to_string(length);
+        }
+    }
     const auto [before, after] = buffer.Parts();
     if (before.toByteArray() + after.toByteArray() != QByteArrayView(model.data(), size)) {
         return "parts";
@@ -70,39 +108,11 @@ std::string Mismatch(TextBuffer& buffer, const std::string& model, bool contiguo
     return {};
 }
 
-// Mostly line-break bytes, so that pairs are made and broken all the time.
-class EditSource {
-public:
-    explicit EditSource(quint64 seed) : random_(seed) {}
-
-    qsizetype Below(qsizetype bound) {
-        return std::uniform_int_distribution<qsizetype>(0, bound - 1)(random_);
-    }
-    bool Chance(int percent) { return Below(100) < percent; }
-
-    qsizetype Length() {
-        const int kind = int(Below(20));
-        return kind < 15 ? 1 + Below(4) : kind < 19 ? 1 + Below(200) : 1 + Below(5000);
-    }
-
-    std::string Bytes(qsizetype length) {
-        std::string bytes(size_t(length), '\0');
-        for (char& byte : bytes) {
-            const int kind = int(Below(10));
-            byte = kind < 4 ? '\r' : kind < 8 ? '\n' : char(Below(256));
-        }
-        return bytes;
-    }
-
-private:
-    std::mt19937_64 random_;
-};
-
 // One random step on both; returns what it did.
 std::string RandomStep(TextBuffer& buffer, std::string& model, EditSource& source) {
     const qsizetype size = qsizetype(model.size());
     const int kind = int(source.Below(100));
-    if (kind < 45 || size == 0) {
+    if (kind < 48 || size == 0) {
         const qsizetype pos = source.Below(size + 1);
         if (size > 0 && source.Chance(10)) {
             // Bytes of the buffer itself, as when text is duplicated.
@@ -120,23 +130,12 @@ std::string RandomStep(TextBuffer& buffer, std::string& model, EditSource& sourc
         buffer.Insert(pos, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         return "insert " + std::to_string(bytes.size()) + " at " + std::to_string(pos);
     }
-    if (kind < 92) {
+    if (kind < 98) {
         const qsizetype pos = source.Below(size);
         const qsizetype length = std::min(source.Length(), size - pos);
         model.erase(size_t(pos), size_t(length));
         buffer.Erase(pos, length);
         return "erase " + std::to_string(length) + " at " + std::to_string(pos);
-    }
-    if (kind < 98) {
-        QByteArray scratch;
-        const qsizetype pos = source.Below(size);
-        const qsizetype length = source.Below(size - pos + 1);
-        const std::string expected = model.substr(size_t(pos), size_t(length));
-        const QByteArrayView wanted(expected.data(), length);
-        if (buffer.Slice(pos, length) != wanted || buffer.Range(pos, length, scratch) != wanted) {
-            return "read of " + std::to_string(pos) + "+" + std::to_string(length) + " FAILED";
-        }
-        return "read";
     }
     if (kind < 99) {
         model = source.Bytes(source.Below(3000));
@@ -170,8 +169,8 @@ private slots:
                                             ? (buffer.Erase(0, 2000), model.erase(0, 2000),
                                                std::string("erase 2000 at 0"))
                                             : RandomStep(buffer, model, source);
-                const std::string wrong = Mismatch(buffer, model, step % 50 == 49);
-                QVERIFY2(wrong.empty() && did.find("FAILED") == std::string::npos,
+                const std::string wrong = Mismatch(buffer, model, source, step % 50 == 49);
+                QVERIFY2(wrong.empty(),
                          qPrintable(
                              QStringLiteral("seed %1 (rerun with TEXT_BUFFER_SEED), "
                                             "step %2, %3: %4")
