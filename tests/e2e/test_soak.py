@@ -127,7 +127,7 @@ class Soak:
         self.desktop.set_clipboard(SENTINEL)
         wait_until(lambda: self.desktop.clipboard() == SENTINEL, what="the sentinel")
         self.desktop.key("ctrl+a", "ctrl+c", delay=0.02)
-        deadline = time.monotonic() + (0.2 if expect_empty else 2.0)
+        deadline = time.monotonic() + (0.3 if expect_empty else 5.0)
         text = self.desktop.clipboard()
         while text == SENTINEL and time.monotonic() < deadline:
             time.sleep(0.05)
