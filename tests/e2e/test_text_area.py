@@ -253,8 +253,13 @@ def test_screen_readers_read_text_caret_and_selection(desktop):
     desktop.key("Return")
     desktop.type("w\u00f6rld")
     desktop.key("shift+Left", "shift+Left")
-    wait_until(lambda: read_accessible_text(desktop) == ("hello \nw\u00f6rld", 10, (10, 12)),
-               what="the text, caret and selection read by a screen reader")
+    expected = ("hello \nw\u00f6rld", 10, (10, 12))
+    seen = []
+    try:
+        wait_until(lambda: seen.append(read_accessible_text(desktop)) or seen[-1] == expected,
+                   timeout=30, what="the text read by a screen reader")
+    except AssertionError:
+        raise AssertionError(f"a screen reader read {seen[-1]!r}, not {expected!r}") from None
 
 
 run(globals())
