@@ -39,7 +39,7 @@ qsizetype GapSlack(qsizetype size) {
 
 bool Overlaps(QByteArrayView bytes, const QByteArray& storage) {
     std::less<const char*> before;
-    return !before(bytes.data() + bytes.size(), storage.constData()) &&
+    return before(storage.constData(), bytes.data() + bytes.size()) &&
            before(bytes.data(), storage.constData() + storage.size());
 }
 
