@@ -9,8 +9,10 @@ xclip) and compared with the model; Ctrl+End then puts the caret at the end,
 which is where the model expects it at the start of each step.
 """
 import argparse
+import collections
 import os
 import random
+import subprocess
 import sys
 import time
 
@@ -18,6 +20,15 @@ sys.path.insert(0, os.path.dirname(__file__))
 from harness import run, wait_until  # noqa: E402
 
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
+# The text area's place in the window, as the tool bar and the text area
+# lay it out: rows of 13 pixels below the 29-pixel bar and a 3-pixel inset.
+TOOL_BAR_HEIGHT = 29
+TEXT_INSET = 3
+ROW_HEIGHT = 13
+LINE_START_X = 3
+# Button centres from the left end of the bar.
+BUTTON_X = {"copy": 88, "cut": 111, "paste": 134}
+DOUBLE_CLICK_PAUSE = 0.5
 SENTINEL = b"<soak sentinel>"
 LONGEST_LINE = 40
 MOST_LINES = 12
@@ -94,6 +105,21 @@ class Model:
         return self.text[start:end]
 
 
+def tool_bar_top(desktop):
+    """The bar's top in client coordinates: the dark line of its etched edge
+    right above a white one, found on the screen."""
+    x, y, _, _ = desktop.geometry()
+    shot = os.path.join(desktop.home, "edge.png")
+    desktop.screenshot(shot)
+    column = subprocess.run(["convert", shot, "-crop", f"1x80+{x + 300}+{y}", "-colorspace",
+                             "gray", "-depth", "8", "gray:-"], capture_output=True,
+                            check=True).stdout
+    for row in range(len(column) - 1):
+        if column[row] < 200 and column[row + 1] >= 250:
+            return row
+    raise AssertionError(f"no etched edge in {list(column)}")
+
+
 def as_clipboard(data):
     return data.replace(b"\r\n", b"\n")
 
@@ -105,6 +131,8 @@ class Soak:
         self.model = Model()
         self.clipboard = None
         self.log = []
+        self.bar_top = tool_bar_top(desktop)
+        self.actions = collections.Counter()
 
     # --- input --------------------------------------------------------------
     def keys(self, *keys):
@@ -116,8 +144,13 @@ class Soak:
         self.desktop.xdotool("type", "--delay", "15", letters)
 
     def click(self, x, y):
+        # Apart in time, so that two clicks never make a double click.
+        time.sleep(DOUBLE_CLICK_PAUSE)
         self.log.append(f"click {x},{y}")
         self.desktop.click(x, y)
+
+    def button(self, name):
+        self.click(BUTTON_X[name], self.bar_top + 2 + 2 + 11)
 
     # --- reading the real document -----------------------------------------
     def read_document(self, expect_empty=False):
@@ -225,7 +258,8 @@ class Soak:
             for _ in range(self.rng.randint(0, back - 1)):
                 self.keys("shift+Right")
                 self.model.move(self.model.step_right(self.model.caret), True)
-        choice = self.rng.choice(["type", "backspace", "delete", "cut", "copy"])
+        choice = self.rng.choice(["type", "backspace", "delete", "cut", "copy", "cut button",
+                                  "copy button"])
         if choice == "type":
             letters = self.letters(3) or "q"
             self.type(letters)
@@ -238,8 +272,11 @@ class Soak:
             self.model.delete()
         else:
             selected = self.model.selected_text()
-            self.keys("ctrl+x" if choice == "cut" else "ctrl+c")
-            if choice == "cut":
+            if choice.endswith("button"):
+                self.button(choice.split()[0])
+            else:
+                self.keys("ctrl+x" if choice == "cut" else "ctrl+c")
+            if choice.startswith("cut"):
                 self.model.replace_selection(b"")
             if selected:
                 self.clipboard = selected
@@ -265,7 +302,10 @@ class Soak:
             self.desktop.set_clipboard(data)
             wait_until(lambda: self.desktop.clipboard() == data, what="the clipboard set")
             self.clipboard = data.replace(b"\n", b"\r\n")
-        self.keys("ctrl+v")
+        if self.rng.random() < 0.3:
+            self.button("paste")
+        else:
+            self.keys("ctrl+v")
         self.model.replace_selection(self.clipboard)
 
     def act_undo(self):
@@ -296,6 +336,18 @@ class Soak:
         self.keys("Up", "Down")
         self.act_type()
 
+    def act_click_line_start(self):
+        """A click left of a line's first character puts the caret before it."""
+        lines = self.model.text.count(b"\r\n") + 1
+        line = self.rng.randrange(lines)
+        top = self.bar_top + TOOL_BAR_HEIGHT + TEXT_INSET
+        self.click(LINE_START_X, top + line * ROW_HEIGHT + ROW_HEIGHT // 2)
+        start = 0
+        for _ in range(line):
+            start = self.model.text.index(b"\r\n", start) + 2
+        self.model.move(start, False)
+        self.edit_here()
+
     def act_click(self):
         """A click below the text and right of every line puts the caret at
         the end of the last line, the end of the text."""
@@ -316,9 +368,11 @@ class Soak:
             action = self.rng.choices(
                 [self.act_type, self.act_enter, self.act_backspace, self.act_left_then_edit,
                  self.act_home_then_edit, self.act_select, self.act_paste, self.act_undo,
-                 self.act_click, self.act_text_start, self.act_up_and_down],
-                weights=[6, 2, 2, 3, 2, 3, 2, 2, 1, 1, 1])[0]
+                 self.act_click, self.act_click_line_start, self.act_text_start,
+                 self.act_up_and_down],
+                weights=[6, 2, 2, 3, 2, 3, 2, 2, 1, 1, 1, 1])[0]
         self.log.append(action.__name__)
+        self.actions[action.__name__.removeprefix("act_")] += 1
         action()
         if action != self.act_undo:
             self.check()
@@ -335,6 +389,8 @@ def soak(desktop, seconds, seed):
         steps += 1
         assert desktop.program.poll() is None, "the program ended"
     print(f"{steps} steps, document of {len(soak.model.text)} bytes at the end", flush=True)
+    print(", ".join(f"{name} {count}" for name, count in sorted(soak.actions.items())),
+          flush=True)
 
 
 def parse_arguments():
