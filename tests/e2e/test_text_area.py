@@ -251,7 +251,8 @@ def test_screen_readers_read_text_caret_and_selection(desktop):
     desktop.start()
     desktop.type("hello ")
     desktop.key("Return")
-    desktop.type("w\u00f6rld")
+    desktop.set_clipboard("w\u00f6rld".encode())
+    desktop.key("ctrl+v")
     desktop.key("shift+Left", "shift+Left")
     expected = ("hello \nw\u00f6rld", 10, (10, 12))
     seen = []
