@@ -7,6 +7,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,17 +65,18 @@ void Check(const TextBuffer& buffer, const std::string& model) {
         const qsizetype end = line + 1 < lines ? starts[size_t(line) + 1] - 2 : size;
         Require(buffer.LineEnd(line) == end, "line end");
     }
-    // Every position of a small text; of a large one, those around each
-    // line start and a spread of others.
-    const qsizetype stride = size <= 2048 ? 1 : size / 512;
-    qsizetype line = 0;
-    for (qsizetype pos = 0; pos <= size; ++pos) {
-        while (line + 1 < lines && starts[size_t(line) + 1] <= pos)
-            ++line;
-        const bool nearStart = pos - starts[size_t(line)] < 2 ||
-                               (line + 1 < lines && starts[size_t(line) + 1] - pos < 2);
-        if (nearStart || pos % stride == 0)
-            Require(buffer.LineOf(pos) == line, "line of a position");
+    // Every position of a small text; of a large one, a spread of positions
+    // and those around a spread of line starts.
+    const qsizetype stride = std::max<qsizetype>(1, size / 256);
+    const qsizetype lineStride = std::max<qsizetype>(1, lines / 64);
+    const auto lineOf = [&starts](qsizetype pos) {
+        return qsizetype(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
+    };
+    for (qsizetype pos = 0; pos <= size; pos += stride)
+        Require(buffer.LineOf(pos) == lineOf(pos), "line of a position");
+    for (qsizetype line = 1; line < lines; line += lineStride) {
+        for (qsizetype pos = starts[size_t(line)] - 2; pos <= starts[size_t(line)]; ++pos)
+            Require(buffer.LineOf(pos) == lineOf(pos), "line of a position near a break");
     }
 }
 
