@@ -13,6 +13,7 @@
 #include "document/MemoMotion.h"
 #include "document/MemoMouse.h"
 #include "document/MemoPainter.h"
+#include "document/MemoScrollBar.h"
 #include "document/MemoView.h"
 #include "document/TMemoStrings.h"
 
@@ -40,7 +41,8 @@ TMemo::TMemo(QWidget* parent)
       motion_(std::make_unique<MemoMotion>(document_, *layout_)),
       editing_(std::make_unique<MemoEditing>(document_, *motion_)),
       mouse_(std::make_unique<MemoMouse>(*this)),
-      offsets_(std::make_unique<MemoOffsets>(document_.Buffer())) {
+      offsets_(std::make_unique<MemoOffsets>(document_.Buffer())),
+      scrollBar_(std::make_unique<MemoScrollBar>(*this, *view_)) {
     MemoAccessible::Install();
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
@@ -54,17 +56,7 @@ TMemo::TMemo(QWidget* parent)
     document_.reset = [this] { TextReplaced(); };
     document_.selectionChanged = [this] { SelectionChanged(); };
     document_.recordsRemoved = [] { return QAccessible::isActive(); };
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this](int action) { Guarded([&] { ScrollBarAction(action); }); });
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
-        if (syncingScrollBar_)
-            return;
-        Guarded([&] {
-            view_->ScrollToBarValue(value);
-            viewport()->update();
-        });
-    });
-    SyncScrollBar();
+    scrollBar_->Sync();
 }
 
 TMemo::~TMemo() = default;
@@ -362,42 +354,7 @@ int TMemo::RowHeight() const {
 }
 
 void TMemo::Refresh() {
-    SyncScrollBar();
-    viewport()->update();
-}
-
-void TMemo::SyncScrollBar() {
-    const MemoView::ScrollBar state = view_->ScrollBarState();
-    QScrollBar* bar = verticalScrollBar();
-    syncingScrollBar_ = true;
-    bar->setRange(0, state.maximum);
-    bar->setPageStep(state.pageStep);
-    bar->setSingleStep(std::max(1, state.pageStep / view_->VisibleRows()));
-    bar->setValue(state.value);
-    syncingScrollBar_ = false;
-}
-
-void TMemo::ScrollBarAction(int action) {
-    const qsizetype page = std::max(1, view_->VisibleRows() - 1);
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        view_->ScrollRows(1);
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        view_->ScrollRows(-1);
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        view_->ScrollRows(page);
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        view_->ScrollRows(-page);
-        break;
-    default:
-        return;
-    }
-    syncingScrollBar_ = true;
-    verticalScrollBar()->setSliderPosition(view_->ScrollBarState().value);
-    syncingScrollBar_ = false;
+    scrollBar_->Sync();
     viewport()->update();
 }
 
@@ -470,7 +427,7 @@ void TMemo::resizeEvent(QResizeEvent* event) {
     layout_->SetWidth(viewport()->width() - 2 * MemoStyle::MarginLeft);
     view_->SetHeight(viewport()->height());
     view_->Relaid();
-    SyncScrollBar();
+    scrollBar_->Sync();
 }
 
 void TMemo::changeEvent(QEvent* event) {

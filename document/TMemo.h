@@ -18,6 +18,7 @@ class MemoMotion;
 class MemoEditing;
 class MemoMouse;
 class MemoOffsets;
+class MemoScrollBar;
 
 // The text area: a multi-line editor whose document is bytes. It coordinates
 // its parts: the document, the layout of visible rows, caret motion, undoable
@@ -119,8 +120,6 @@ private:
     void SelectionChanged();
     void PublishPrimary();
     void Refresh();
-    void SyncScrollBar();
-    void ScrollBarAction(int action);
     void RestartCaret();
 
     std::unique_ptr<TMemoStrings> lines_;
@@ -131,10 +130,10 @@ private:
     std::unique_ptr<MemoEditing> editing_;
     std::unique_ptr<MemoMouse> mouse_;
     std::unique_ptr<MemoOffsets> offsets_;
+    std::unique_ptr<MemoScrollBar> scrollBar_;
     bool modified_ = false;
     bool showSelection_ = false;
     bool caretOn_ = false;
-    bool syncingScrollBar_ = false;
     int wheelRemainder_ = 0;
     QBasicTimer caretBlink_;
 };
