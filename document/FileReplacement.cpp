@@ -147,7 +147,10 @@ void FileReplacement::OpenNew() {
 bool FileReplacement::CreateTemporary(const struct stat* original) {
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
         const QByteArray name = TemporaryName(target_);
-        FileDescriptor fd(::open(name.constData(), OpenFlags | O_CREAT | O_EXCL, 0666));
+        // Private until it has the old file's owner and mode, so that no one
+        // else can open it meanwhile; a new file gets the usual mode.
+        FileDescriptor fd(
+            ::open(name.constData(), OpenFlags | O_CREAT | O_EXCL, original ? 0600 : 0666));
         if (!fd && errno == EEXIST)
             continue;
         if (!fd)
