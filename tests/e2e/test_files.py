@@ -97,14 +97,15 @@ def test_open_then_save_writes_the_normalised_bytes(desktop):
     write(os.path.join(desktop.home, "empty.txt"), b"")
     desktop.start()
     open_file(desktop, source)
-    target = os.path.join(desktop.home, "copy")
+    # A name with spaces and Czech letters, typed without an extension.
+    target = os.path.join(desktop.home, "kopie č. 1")
     save_file(desktop, target)
     saved(target, MIXED_LOADED)
     assert read(source) == MIXED
     open_file(desktop, os.path.join(desktop.home, "empty.txt"))
     save_file(desktop)
     saved(target, b"")
-    assert not [name for name in os.listdir(desktop.home) if name.startswith(".copy")]
+    assert not [name for name in os.listdir(desktop.home) if name.startswith(".kopie")]
 
 
 def test_each_dialog_remembers_its_own_name_and_cancel_changes_nothing(desktop):
