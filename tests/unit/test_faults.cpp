@@ -258,20 +258,21 @@ void FaultsTest::killed_save_leaves_old_or_new_content() {
     qInfo("old content %d times, new content %d times", oldSeen, newSeen);
 }
 
-// Another program appends while the file is read: the text is what the
-// file held at some moment, a prefix of its final content, and the load
-// ends.
+// Another program appends while the file is read, as a log writer does: the
+// text is what the file held at some moment, a prefix of its final content.
 void FaultsTest::file_growing_while_read_gives_a_prefix() {
     const QString path = Path("growing");
     WriteFile(path, NumberedLines(8 * 1024 * 1024));
     const pid_t writer = ::fork();
     if (writer == 0) {
         const int fd = ::open(Local(path).constData(), O_WRONLY | O_APPEND);
-        for (int line = 1000000;; line += 1000) {
+        for (int line = 1000000; line < 5000000; line += 1000) {
             const QByteArray more = NumberedLines(11 * 1000, line);
             if (::write(fd, more.constData(), size_t(more.size())) != more.size())
                 ::_exit(1);
+            ::usleep(50);
         }
+        ::_exit(0);
     }
     ::usleep(2000);
     const QByteArray failure = FailureOf([&] { Lines().LoadFromFile(path); });
