@@ -8,11 +8,20 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 #include <new>
 
 namespace {
+// Nothing is kept between runs: Qt's own file dialog would otherwise read and
+// write its folders and history in a settings file.
+void KeepNoSettings() {
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+}
+
 // Hands any exception as one of ours to use, so nothing is passed over.
 template <class Use> void WithFailure(std::exception_ptr failure, Use&& use) {
     try {
@@ -39,6 +48,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(title_);
     setApplicationDisplayName(QString());
     setQuitOnLastWindowClosed(false);
+    KeepNoSettings();
     Q_INIT_RESOURCE(icon);
     setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     InstallQuitSignals(this, [this] { RequestQuit(); });

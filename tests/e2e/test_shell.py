@@ -60,4 +60,19 @@ def test_command_line_is_ignored(desktop):
     assert desktop.wait_exit() == 0
 
 
+def test_nothing_is_stored_between_runs(desktop):
+    desktop.start()
+    desktop.key("alt+s", "o")
+    wait_until(lambda: desktop.find_window("Open"), what="the Open dialog")
+    desktop.key("Escape")
+    wait_until(lambda: desktop.find_window("Open") is None, what="the Open dialog to close")
+    desktop.key("alt+F4")
+    assert desktop.wait_exit() == 0
+    # The window manager and the session bus keep their own files there.
+    theirs = (os.path.join(desktop.home, ".cache", "openbox"), os.path.join(desktop.home, ".dbus"))
+    written = [os.path.join(folder, name) for folder, _, names in os.walk(desktop.home)
+               for name in names if not folder.startswith(theirs)]
+    assert written == [], written
+
+
 run(globals())
