@@ -9,7 +9,7 @@ BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libg
                   fonts-dejavu-core dpkg-dev
 TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils python3 \
                   dbus-daemon at-spi2-core python3-pyatspi \
-                  desktop-file-utils appstream groff-base clang libclang-rt-14-dev
+                  imagemagick desktop-file-utils appstream groff-base clang libclang-rt-14-dev
 
 # Installs only what is missing, with one `apt-get update` before it.
 define apt_install
