@@ -101,15 +101,19 @@ void RunFileCase(const FileCase& file, const std::string& benchBinary, const QDi
     }
     const double bytes = double(QFileInfo(input).size());
     const double cat = BestTime({"cat", input.toStdString()}, 3);
-    // Of two runs the one that opened faster: the first touch of fresh
-    // memory can cost more than the work itself on a virtual machine.
+    // Each time the better of two runs: on a virtual machine the first touch
+    // of fresh memory, by the process or by the page cache, can cost more
+    // than the work itself.
     QString failure;
     QMap<QString, double> figures = RunEditor(benchBinary, input, saved, output, failure);
     const QMap<QString, double> second = RunEditor(benchBinary, input, saved, output, failure);
-    const double firstOpen = figures.value("open_ms", -1);
-    const double secondOpen = second.value("open_ms", -1);
-    if (secondOpen >= 0 && (firstOpen < 0 || secondOpen < firstOpen)) {
-        figures = second;
+    for (auto it = second.begin(); it != second.end(); ++it) {
+        const double first = figures.value(it.key(), -1);
+        const bool faster = it.key().endsWith(QStringLiteral("_ms")) && it.value() >= 0 &&
+                            (first < 0 || it.value() < first);
+        if (faster || !figures.contains(it.key())) {
+            figures[it.key()] = it.value();
+        }
     }
     // Nothing of the saves left to write back while dd is timed.
     sync();

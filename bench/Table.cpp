@@ -36,7 +36,7 @@ void Table::AddTime(const QString& name, double ms, double referenceMs, const QS
 }
 
 void Table::AddMemory(const QString& name, double bytes, double fileBytes, const QString& target) {
-    rows_.push_back({name, FormatBytes(bytes),
+    rows_.push_back({name, bytes < 0 ? QStringLiteral("failed") : FormatBytes(bytes),
                      QStringLiteral("%1 (file size)").arg(FormatBytes(fileBytes)),
                      Ratio(bytes, fileBytes), target});
 }
