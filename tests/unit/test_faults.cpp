@@ -149,6 +149,7 @@ private slots:
     void file_growing_while_read_gives_a_prefix();
     void file_shrinking_while_read_gives_a_prefix();
     void memory_limit_refuses_the_text_without_dying();
+    void container_memory_limit_refuses_the_text_without_dying();
     void names_of_non_files_fail_at_once_data();
     void names_of_non_files_fail_at_once();
 
@@ -320,9 +321,42 @@ void FaultsTest::memory_limit_refuses_the_text_without_dying() {
     });
     qInfo("under the limit: %s", end.output.split('\n').value(0).constData());
     QVERIFY2(end.signal == 0, qPrintable(QStringLiteral("killed by signal %1").arg(end.signal)));
-    QVERIFY2(end.output == "EInvalidOperation: Text exceeds memo capacity\nkept" ||
-                 end.output == "EOutOfMemory: Out of memory\nkept",
-             end.output.left(200).constData());
+    QCOMPARE(end.output, QByteArray("EInvalidOperation: Text exceeds memo capacity\nkept"));
+}
+
+// A memory cgroup of its own, limited to limitBytes, or an empty string.
+QString LimitedMemoryGroup(qint64 limitBytes) {
+    const QString groups[][2] = {{"/sys/fs/cgroup/memory", "memory.limit_in_bytes"},
+                                 {"/sys/fs/cgroup", "memory.max"}};
+    for (const auto& [root, limitFile] : groups) {
+        const QString group = root + QStringLiteral("/pero-test-%1").arg(::getpid());
+        if (!QDir().mkdir(group))
+            continue;
+        std::ofstream(QFile::encodeName(group + '/' + limitFile).constData()) << limitBytes;
+        return group;
+    }
+    return {};
+}
+
+// In a container the machine has memory to spare while the container's limit
+// would get the program killed: the limit decides.
+void FaultsTest::container_memory_limit_refuses_the_text_without_dying() {
+    if (UnderAddressSanitizer())
+        QSKIP("AddressSanitizer's shadow memory counts against the limit");
+    const QString group = LimitedMemoryGroup(256 * 1024 * 1024);
+    if (group.isEmpty())
+        QSKIP("no memory cgroup can be made here (needs root and a cgroup file system)");
+    const QString path = Path("large");
+    WriteFile(path, QByteArray("x\r\n").repeated(140 * 1024 * 1024));
+    memo_->SetText("kept");
+    const ChildEnd end = InChild([&] {
+        std::ofstream(QFile::encodeName(group + "/cgroup.procs").constData()) << ::getpid();
+        QByteArray report = FailureOf([&] { Lines().LoadFromFile(path); });
+        return report + '\n' + memo_->Text().toByteArray();
+    });
+    QDir().rmdir(group);
+    QVERIFY2(end.signal == 0, qPrintable(QStringLiteral("killed by signal %1").arg(end.signal)));
+    QCOMPARE(end.output, QByteArray("EInvalidOperation: Text exceeds memo capacity\nkept"));
 }
 
 void FaultsTest::names_of_non_files_fail_at_once_data() {
