@@ -26,6 +26,11 @@ private:
     TMemoStrings& lines_;
 };
 
+qint64 RemainingBytes(TStream& stream, qint64 position) {
+    const qint64 size = stream.Size();
+    return position >= 0 && size > position ? size - position : 0;
+}
+
 qint64 ReadSome(TStream& stream, char* buffer, qint64 count) {
     const qint64 moved = stream.Read(buffer, count);
     if (moved < 0)
@@ -100,27 +105,40 @@ void TMemoStrings::SaveToStream(TStream& stream) {
             stream.WriteBuffer(part.data(), part.size());
 }
 
-// Reads what is left of the stream into one buffer of the measured size, and
-// goes on to the real end: a short read is no failure, a size of 0 (as /proc
-// reports) is only a first guess, and a file that grows or shrinks meanwhile
-// gives what was there.
+// Reads what is left of the stream into one buffer of the measured size. A
+// short read is no failure and a file that shrinks gives what was there. A
+// file that grew since it was measured is read up to the size it has once
+// the measured part is in, so a writer that never stops cannot keep the load
+// going. Where the size does not follow the content (0 in /proc, or a size
+// that stays put while more comes) the file is read to its end.
 QByteArray TMemoStrings::ReadToEnd(TStream& stream) {
     const qint64 position = stream.Position();
-    const qint64 size = stream.Size();
-    const qint64 expected = position >= 0 && size > position ? size - position : 0;
+    const qint64 expected = RemainingBytes(stream, position);
     RequireCapacity(expected);
     QByteArray buffer = NewBuffer(expected);
     qsizetype filled = 0;
+    qint64 limit = -1;
+    bool remeasured = expected == 0;
     for (;;) {
-        if (filled < buffer.size()) {
-            const qint64 moved = ReadSome(stream, buffer.data() + filled, buffer.size() - filled);
+        const qint64 room =
+            (limit < 0 ? buffer.size() : qMin<qint64>(buffer.size(), limit)) - filled;
+        if (room > 0) {
+            const qint64 moved = ReadSome(stream, buffer.data() + filled, room);
             if (moved == 0)
                 break;
             filled += moved;
             continue;
         }
+        if (!remeasured) {
+            const qint64 now = RemainingBytes(stream, position);
+            limit = now == expected ? -1 : qMax<qint64>(filled, now);
+            remeasured = true;
+        }
+        const qint64 wanted = limit < 0 ? ProbeSize : qMin<qint64>(ProbeSize, limit - filled);
+        if (wanted <= 0)
+            break;
         char probe[ProbeSize];
-        const qint64 moved = ReadSome(stream, probe, ProbeSize);
+        const qint64 moved = ReadSome(stream, probe, wanted);
         if (moved == 0)
             break;
         RequireCapacity(filled + moved);

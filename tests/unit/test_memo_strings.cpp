@@ -165,6 +165,7 @@ private slots:
     void loads_and_saves_bytes();
     void reads_to_the_real_end_data();
     void reads_to_the_real_end();
+    void a_writer_that_never_stops_cannot_keep_the_load_going();
     void open_failures_name_the_full_path_and_reason_data();
     void open_failures_name_the_full_path_and_reason();
     void non_regular_files_fail_at_once();
@@ -260,6 +261,36 @@ void MemoStringsTest::reads_to_the_real_end() {
     MemoryStream stream(content, reportedSize, chunk);
     memo_->Lines()->LoadFromStream(stream);
     QCOMPARE(Held(*memo_), content);
+}
+
+// A file another program appends to without end: each look at its size finds
+// it longer. The load stops at the size it had once the measured part was in.
+class EndlessStream : public TStream {
+public:
+    qint64 Read(void* buffer, qint64 count) override {
+        std::memset(buffer, 'x', size_t(count));
+        position_ += count;
+        return count;
+    }
+    qint64 Write(const void*, qint64) override { return -1; }
+    qint64 Seek(qint64 offset, Origin origin) override {
+        if (origin == Origin::End) {
+            size_ += 1000000;
+            return size_;
+        }
+        position_ = origin == Origin::Current ? position_ + offset : offset;
+        return position_;
+    }
+
+private:
+    qint64 position_ = 0;
+    qint64 size_ = 0;
+};
+
+void MemoStringsTest::a_writer_that_never_stops_cannot_keep_the_load_going() {
+    EndlessStream stream;
+    memo_->Lines()->LoadFromStream(stream);
+    QCOMPARE(memo_->TextLength(), qsizetype(2000000));
 }
 
 void MemoStringsTest::open_failures_name_the_full_path_and_reason_data() {
