@@ -6,7 +6,7 @@ SUDO      := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 APT_ENV   := DEBIAN_FRONTEND=noninteractive
 
 BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
-                  fonts-dejavu-core dpkg-dev
+                  fonts-dejavu-core dpkg-dev file
 TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils python3 \
                   dbus-daemon at-spi2-core python3-pyatspi \
                   imagemagick desktop-file-utils appstream groff-base clang libclang-rt-14-dev

@@ -138,6 +138,16 @@ class Desktop:
         self.xdotool("type", "--delay", "20", text)
         time.sleep(0.1)
 
+    def enter(self, text):
+        """Puts text where the focus is: typed when it is ASCII, pasted
+        otherwise, since xdotool types other letters by remapping a key for a
+        moment and the program may read the key after it was mapped back."""
+        if text.isascii():
+            self.type(text)
+            return
+        self.set_clipboard(text.encode())
+        self.key("ctrl+v")
+
     def click(self, x, y, button=1, repeat=1, window=None):
         """Clicks at x, y inside window (the main window's client area by default)."""
         self.xdotool("mousemove", "--window", window or self.window, x, y)
@@ -218,6 +228,12 @@ def run(namespace, **desktop_options):
             failed += 1
             print(f"FAIL {name}", flush=True)
             traceback.print_exc()
+            shot = os.path.join(tempfile.gettempdir(), f"pero-e2e-{name}.png")
+            try:
+                desktop.screenshot(shot)
+                print(f"screen at the failure: {shot}", flush=True)
+            except (OSError, subprocess.CalledProcessError):
+                pass
         finally:
             desktop.close()
     print(f"{passed} passed, {failed} failed")

@@ -61,7 +61,7 @@ def answer(desktop, title, name=None):
     offered one when name is None."""
     if name is not None:
         desktop.key("ctrl+a")
-        desktop.type(name)
+        desktop.enter(name)
     desktop.key("Return")
     closed(desktop, title)
 
