@@ -7,7 +7,8 @@ MemoBlockLayout::MemoBlockLayout(const MemoBlock& block, QByteArrayView bytes,
                                  const MemoStyle& style, qreal width, const MemoPreedit& preedit)
     : block_(block), display_(bytes), layout_(display_.Text(), style.font) {
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(block.singleRow ? QTextOption::NoWrap
+                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(style.tabWidth);
     layout_.setTextOption(option);
     layout_.setCacheEnabled(true);

@@ -1,82 +1,82 @@
 #include "document/MemoBlocks.h"
 
-#include "document/DisplayCharset.h"
+#include "document/MemoDocument.h"
+#include "document/MemoStyle.h"
 #include "document/TextBuffer.h"
 
-#include <algorithm>
+#include <limits>
 
 namespace {
-// How far back a segment bound looks for a space, so that it rarely cuts a word.
-constexpr qsizetype SpaceSearch = 512;
-constexpr qsizetype MaxContinuationBytes = 3;
+constexpr qsizetype AllRows = std::numeric_limits<qsizetype>::max();
 } // namespace
 
-qsizetype MemoBlocks::SegmentStart(qsizetype lineStart, qsizetype lineEnd,
-                                   qsizetype segment) const {
-    if (segment == 0)
-        return lineStart;
-    const qsizetype nominal = lineStart + segment * SegmentBytes;
-    for (qsizetype pos = nominal; pos > nominal - SpaceSearch; --pos) {
-        if (buffer_.At(pos - 1) == ' ')
-            return pos;
-    }
-    qsizetype pos = nominal;
-    while (pos < lineEnd && pos < nominal + MaxContinuationBytes &&
-           !DisplayCharset::CanStart(buffer_.At(pos)))
-        ++pos;
-    return pos;
+MemoBlocks::MemoBlocks(const TextBuffer& buffer, const MemoStyle& style)
+    : buffer_(buffer), style_(style), advances_(std::make_unique<MemoAdvances>(style.font)) {}
+
+void MemoBlocks::Restyle(qreal width) {
+    advances_ = std::make_unique<MemoAdvances>(style_.font);
+    SetWidth(width);
 }
 
-qsizetype MemoBlocks::SegmentCount(qsizetype line) const {
-    const qsizetype start = buffer_.LineStart(line);
-    const qsizetype end = buffer_.LineEnd(line);
-    const qsizetype length = end - start;
-    qsizetype count = std::max<qsizetype>(1, (length + SegmentBytes - 1) / SegmentBytes);
-    if (count > 1 && SegmentStart(start, end, count - 1) >= end)
-        --count;
-    return count;
+void MemoBlocks::SetWidth(qreal width) {
+    width_ = width;
+    wraps_.clear();
 }
 
-bool MemoBlocks::KeptBy(const MemoBlock& block, qsizetype pos) const {
-    if (block.lastInLine)
-        return false;
-    const qsizetype nextNominal =
-        buffer_.LineStart(block.line) + (block.segment + 1) * SegmentBytes;
-    return nextNominal + MaxContinuationBytes < pos;
+bool MemoBlocks::Long(qsizetype line) const {
+    return buffer_.LineEnd(line) - buffer_.LineStart(line) > LongLineBytes;
 }
 
-MemoBlock MemoBlocks::Make(qsizetype line, qsizetype segment) const {
-    const qsizetype lineStart = buffer_.LineStart(line);
-    const qsizetype lineEnd = buffer_.LineEnd(line);
+MemoLineWrap& MemoBlocks::WrapOf(qsizetype line, qsizetype offset, qsizetype rows) {
+    MemoLineWrap& wrap = wraps_[line];
+    wrap.Extend({buffer_, style_, *advances_, width_}, line, offset, rows);
+    return wrap;
+}
+
+MemoBlock MemoBlocks::Make(qsizetype line, qsizetype segment) {
     MemoBlock block;
     block.line = line;
     block.segment = segment;
-    block.start = SegmentStart(lineStart, lineEnd, segment);
-    if (lineEnd - lineStart <= SegmentBytes) {
-        block.end = lineEnd;
+    block.start = buffer_.LineStart(line);
+    block.end = buffer_.LineEnd(line);
+    if (block.end - block.start <= LongLineBytes)
         return block;
-    }
-    block.lastInLine = segment + 1 >= SegmentCount(line);
-    block.end = block.lastInLine ? lineEnd : SegmentStart(lineStart, lineEnd, segment + 1);
+    const qsizetype lineStart = block.start;
+    const MemoLineWrap& wrap = WrapOf(line, 0, segment + 2);
+    block.singleRow = true;
+    block.start = lineStart + wrap.Start(segment);
+    block.lastInLine = segment + 1 >= wrap.KnownRows();
+    if (!block.lastInLine)
+        block.end = lineStart + wrap.Start(segment + 1);
     return block;
 }
 
-MemoBlock MemoBlocks::At(qsizetype pos) const {
-    const qsizetype line = buffer_.LineOf(pos);
-    const qsizetype lineStart = buffer_.LineStart(line);
-    const qsizetype lineEnd = buffer_.LineEnd(line);
-    if (lineEnd - lineStart <= SegmentBytes)
-        return Make(line, 0);
-    const qsizetype count = SegmentCount(line);
-    qsizetype segment = std::min((std::min(pos, lineEnd) - lineStart) / SegmentBytes, count - 1);
-    while (segment + 1 < count && SegmentStart(lineStart, lineEnd, segment + 1) <= pos)
-        ++segment;
-    while (segment > 0 && SegmentStart(lineStart, lineEnd, segment) > pos)
-        --segment;
-    return Make(line, segment);
+qsizetype MemoBlocks::SegmentCount(qsizetype line) {
+    if (!Long(line))
+        return 1;
+    return WrapOf(line, 0, AllRows).KnownRows();
 }
 
-std::optional<MemoBlock> MemoBlocks::Next(const MemoBlock& block) const {
+MemoBlock MemoBlocks::At(qsizetype pos) {
+    const qsizetype line = buffer_.LineOf(pos);
+    if (!Long(line))
+        return Make(line, 0);
+    const qsizetype offset = pos - buffer_.LineStart(line);
+    return Make(line, WrapOf(line, offset, 0).RowOf(offset));
+}
+
+bool MemoBlocks::Known(qsizetype pos) const {
+    const qsizetype line = buffer_.LineOf(pos);
+    if (!Long(line))
+        return true;
+    const auto wrap = wraps_.find(line);
+    if (wrap == wraps_.end())
+        return false;
+    const qsizetype offset = pos - buffer_.LineStart(line);
+    return wrap->second.Complete() || wrap->second.Start(wrap->second.KnownRows() - 1) > offset;
+}
+
+std::optional<MemoBlock> MemoBlocks::Next(const MemoBlock& block) {
     if (!block.lastInLine)
         return Make(block.line, block.segment + 1);
     if (block.line + 1 >= buffer_.LineCount())
@@ -84,10 +84,33 @@ std::optional<MemoBlock> MemoBlocks::Next(const MemoBlock& block) const {
     return Make(block.line + 1, 0);
 }
 
-std::optional<MemoBlock> MemoBlocks::Previous(const MemoBlock& block) const {
+std::optional<MemoBlock> MemoBlocks::Previous(const MemoBlock& block) {
     if (block.segment > 0)
         return Make(block.line, block.segment - 1);
     if (block.line == 0)
         return std::nullopt;
     return Make(block.line - 1, SegmentCount(block.line - 1) - 1);
+}
+
+void MemoBlocks::Edited(const MemoChange& change) {
+    const qsizetype lineShift = change.newLastLine - change.oldLastLine;
+    std::map<qsizetype, MemoLineWrap> kept;
+    for (auto& [line, wrap] : wraps_) {
+        if (line < change.firstLine) {
+            kept.emplace(line, std::move(wrap));
+        } else if (line == change.firstLine && Long(line)) {
+            wrap.Edited(change.pos - buffer_.LineStart(line));
+            kept.emplace(line, std::move(wrap));
+        } else if (line > change.oldLastLine) {
+            kept.emplace(line + lineShift, std::move(wrap));
+        }
+    }
+    wraps_ = std::move(kept);
+}
+
+bool MemoBlocks::Kept(const MemoBlock& block) const {
+    if (!block.singleRow)
+        return false;
+    const auto wrap = wraps_.find(block.line);
+    return wrap != wraps_.end() && block.segment + 1 < wrap->second.KnownRows();
 }

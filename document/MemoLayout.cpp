@@ -10,11 +10,14 @@ constexpr qsizetype CacheBytes = 4 * 1024 * 1024;
 } // namespace
 
 MemoLayout::MemoLayout(const TextBuffer& buffer, const QFont& font)
-    : buffer_(buffer), blocks_(buffer), style_(font) {}
+    : buffer_(buffer), style_(font), blocks_(buffer, style_) {
+    blocks_.Restyle(width_);
+}
 
 void MemoLayout::SetFont(const QFont& font) {
     style_ = MemoStyle(font);
-    Reset();
+    blocks_.Restyle(width_);
+    DropLayouts();
 }
 
 void MemoLayout::SetWidth(qreal width) {
@@ -22,7 +25,8 @@ void MemoLayout::SetWidth(qreal width) {
     if (width == width_)
         return;
     width_ = width;
-    Reset();
+    blocks_.SetWidth(width_);
+    DropLayouts();
 }
 
 void MemoLayout::SetPreedit(MemoPreedit preedit) {
@@ -40,6 +44,11 @@ void MemoLayout::SetPreedit(MemoPreedit preedit) {
 }
 
 void MemoLayout::Reset() {
+    blocks_.Reset();
+    DropLayouts();
+}
+
+void MemoLayout::DropLayouts() {
     cache_.clear();
     cachedBytes_ = 0;
 }
@@ -49,7 +58,7 @@ std::shared_ptr<const MemoBlockLayout> MemoLayout::Get(const MemoBlock& block) {
     if (const auto found = cache_.find(key); found != cache_.end())
         return found->second;
     if (cachedBytes_ > CacheBytes)
-        Reset();
+        DropLayouts();
     QByteArray scratch;
     const QByteArrayView bytes = buffer_.Range(block.start, block.end - block.start, scratch);
     auto layout = std::make_shared<MemoBlockLayout>(block, bytes, style_, width_, preedit_);
@@ -100,12 +109,12 @@ MemoRow MemoLayout::Walk(MemoRow row, qsizetype count) {
 void MemoLayout::Edited(const MemoChange& change) {
     const qsizetype lineShift = change.newLastLine - change.oldLastLine;
     const qsizetype byteShift = change.inserted - change.removed;
+    blocks_.Edited(change);
     std::map<Key, std::shared_ptr<MemoBlockLayout>> kept;
     cachedBytes_ = 0;
     for (auto& [key, layout] : cache_) {
         const bool edited = key.first >= change.firstLine && key.first <= change.oldLastLine;
-        if (edited &&
-            !(key.first == change.firstLine && blocks_.KeptBy(layout->Block(), change.pos)))
+        if (edited && !(key.first == change.firstLine && blocks_.Kept(layout->Block())))
             continue;
         Key newKey = key;
         if (key.first > change.oldLastLine) {

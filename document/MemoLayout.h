@@ -24,7 +24,7 @@ public:
     MemoLayout(const TextBuffer& buffer, const QFont& font);
 
     const MemoStyle& Style() const { return style_; }
-    const MemoBlocks& Blocks() const { return blocks_; }
+    MemoBlocks& Blocks() { return blocks_; }
     void SetFont(const QFont& font);
     void SetWidth(qreal width);
     void SetPreedit(MemoPreedit preedit);
@@ -47,9 +47,11 @@ public:
 private:
     using Key = std::pair<qsizetype, qsizetype>;
 
+    void DropLayouts();
+
     const TextBuffer& buffer_;
-    MemoBlocks blocks_;
     MemoStyle style_;
+    MemoBlocks blocks_;
     qreal width_ = 1;
     MemoPreedit preedit_;
     std::map<Key, std::shared_ptr<MemoBlockLayout>> cache_;

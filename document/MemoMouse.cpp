@@ -53,6 +53,8 @@ void MemoMouse::DoubleClick(const QMouseEvent& event) {
 void MemoMouse::Begin(QPoint point, Unit unit, bool extend) {
     unit_ = unit;
     dragging_ = true;
+    // Up and Down go on from the click's column, not from an earlier one.
+    memo_.Motion().ForgetColumn();
     last_ = point;
     const qsizetype pos = memo_.PosAt(point);
     if (extend) {

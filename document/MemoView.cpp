@@ -18,14 +18,11 @@ int MemoView::VisibleRows() const {
 }
 
 MemoRow MemoView::TopRow() {
-    if (!topIsRowStart_)
-        top_ = std::min(top_, LastPageTop());
-    const MemoRow row = layout_.RowAt(std::min(top_, buffer_.Size()));
     if (!topIsRowStart_) {
-        top_ = layout_.RowStart(row);
+        top_ = ClampTop(std::min(top_, buffer_.Size()));
         topIsRowStart_ = true;
     }
-    return row;
+    return layout_.RowAt(top_);
 }
 
 qsizetype MemoView::Top() {
@@ -41,9 +38,28 @@ qsizetype MemoView::LastPageTop() {
     return *lastPageTop_;
 }
 
+// The start of pos's row, or the last page's top when less than a page
+// follows it. Only near the end is the last row needed: in a long line it
+// takes wrapping the whole line.
+qsizetype MemoView::ClampTop(qsizetype pos) {
+    pos = std::clamp<qsizetype>(pos, 0, buffer_.Size());
+    if (lastPageTop_ && pos >= *lastPageTop_)
+        return *lastPageTop_;
+    const MemoRow row = layout_.RowAt(pos);
+    if (lastPageTop_)
+        return layout_.RowStart(row);
+    MemoRow below = row;
+    for (int rows = 1; rows < VisibleRows(); ++rows) {
+        const auto next = layout_.Next(below);
+        if (!next)
+            return LastPageTop();
+        below = *next;
+    }
+    return layout_.RowStart(row);
+}
+
 void MemoView::SetTop(qsizetype pos) {
-    pos = std::clamp<qsizetype>(pos, 0, LastPageTop());
-    top_ = layout_.RowStart(layout_.RowAt(pos));
+    top_ = ClampTop(pos);
     topIsRowStart_ = true;
 }
 
@@ -124,8 +140,12 @@ MemoView::ScrollBar MemoView::ScrollBarState() {
     const qsizetype scale = Scale();
     const MemoRow bottom = layout_.Walk(TopRow(), VisibleRows());
     const qsizetype shown = std::max<qsizetype>(1, layout_.RowStart(bottom) - Top());
-    return {int(LastPageTop() / scale), int(Top() / scale),
-            int(std::max<qsizetype>(1, shown / scale))};
+    // Where the rows of the end are not known, a page's bytes before the end
+    // stand for the last page's top until they are.
+    const qsizetype maximum = lastPageTop_ || layout_.Blocks().Known(buffer_.Size())
+                                  ? LastPageTop()
+                                  : std::max(Top(), buffer_.Size() - shown);
+    return {int(maximum / scale), int(Top() / scale), int(std::max<qsizetype>(1, shown / scale))};
 }
 
 void MemoView::ScrollToBarValue(int value) {

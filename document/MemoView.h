@@ -48,6 +48,7 @@ public:
     void ScrollToBarValue(int value);
 
 private:
+    qsizetype ClampTop(qsizetype pos);
     qsizetype Scale() const;
 
     const TextBuffer& buffer_;

@@ -1,6 +1,6 @@
 #include "test_memo_fixture.h"
 
-#include "document/MemoBlocks.h"
+#include "document/MemoLayout.h"
 #include "document/TextBuffer.h"
 
 #include <QLineEdit>
@@ -78,11 +78,11 @@ void MemoViewTest::deleting_everything_returns_the_view_to_the_top() {
 
 void MemoViewTest::a_line_longer_than_a_segment_moves_and_edits_like_any_other() {
     QByteArray line;
-    while (line.size() < 3 * MemoBlocks::SegmentBytes)
+    while (line.size() < 3 * MemoBlocks::LongLineBytes)
         line += "abcdefg ";
     memo_->SetText(line + "\r\nnext");
-    const qsizetype bound = MemoBlocks(memo_->Buffer()).At(MemoBlocks::SegmentBytes + 100).start;
-    QVERIFY(bound > 0 && bound <= MemoBlocks::SegmentBytes + 100);
+    const qsizetype bound = memo_->Layout().Blocks().At(MemoBlocks::LongLineBytes + 100).start;
+    QVERIFY(bound > 0 && bound <= MemoBlocks::LongLineBytes + 100);
 
     memo_->Select(bound, bound);
     Press(*memo_, "Left");
@@ -105,11 +105,11 @@ void MemoViewTest::a_line_longer_than_a_segment_moves_and_edits_like_any_other()
             previous = memo_->Selection().caret;
             QVERIFY(!memo_->CaretRect().isNull());
         }
-        QVERIFY(rows > 3 * MemoBlocks::SegmentBytes / 80);
-        memo_->Select(2 * MemoBlocks::SegmentBytes + 50, 2 * MemoBlocks::SegmentBytes + 58);
+        QVERIFY(rows > 3 * MemoBlocks::LongLineBytes / 80);
+        memo_->Select(2 * MemoBlocks::LongLineBytes + 50, 2 * MemoBlocks::LongLineBytes + 58);
         Press(*memo_, "Delete");
     }
-    line.remove(2 * MemoBlocks::SegmentBytes + 50, 16);
+    line.remove(2 * MemoBlocks::LongLineBytes + 50, 16);
 
     memo_->Select(line.size(), line.size());
     QTest::keyClicks(memo_.get(), "z");

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <array>
+#include <vector>
+
+// Widths of characters in the text area's font, in the 1/64 pixel units the
+// text layout counts in: each character's advance, the kerning it takes
+// from the one after it, and the ink it puts past its advance. Measured once
+// per character and per pair, so that a long line can be wrapped without
+// being laid out.
+class MemoAdvances {
+public:
+    explicit MemoAdvances(const QFont& font);
+
+    int Advance(char32_t code) {
+        if (code < Ascii) {
+            int& known = asciiAdvances_[code];
+            if (known == Unknown)
+                known = MeasureAdvance(code);
+            return known;
+        }
+        return Other(code).advance;
+    }
+    // What the layout adds to first's advance when second follows it.
+    int Kerning(char32_t first, char32_t second) {
+        if (first < Ascii && second < Ascii) {
+            int& known = asciiKerning_[first * Ascii + second];
+            if (known == Unknown)
+                known = MeasureKerning(first, second);
+            return known;
+        }
+        return OtherKerning(first, second);
+    }
+    // Ink past the advance: what a row ending with the character needs beyond it.
+    int Overhang(char32_t code) {
+        if (code < Ascii) {
+            int& known = asciiOverhangs_[code];
+            if (known == Unknown)
+                known = MeasureOverhang(code);
+            return known;
+        }
+        return Other(code).overhang;
+    }
+
+private:
+    static constexpr char32_t Ascii = 128;
+    static constexpr int Unknown = -1 << 30;
+    struct Widths {
+        int advance;
+        int overhang;
+    };
+
+    int Width(const QString& text) const;
+    int MeasureAdvance(char32_t code) const;
+    int MeasureOverhang(char32_t code) const;
+    int MeasureKerning(char32_t first, char32_t second) const;
+    const Widths& Other(char32_t code);
+    int OtherKerning(char32_t first, char32_t second);
+
+    QFontMetricsF metrics_;
+    std::array<int, Ascii> asciiAdvances_;
+    std::array<int, Ascii> asciiOverhangs_;
+    std::vector<int> asciiKerning_;
+    QHash<char32_t, Widths> others_;
+    QHash<quint64, int> otherKerning_;
+};

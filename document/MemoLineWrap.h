@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtGlobal>
+#include <vector>
+
+class MemoAdvances;
+class TextBuffer;
+struct MemoStyle;
+
+// Where the rows of one long line start, as offsets from the line's start,
+// found from the top as far as they are asked for. Plain text is wrapped
+// from measured advances; other text is laid out in windows of bounded size.
+class MemoLineWrap {
+public:
+    // What wrapping needs besides the line.
+    struct Context {
+        const TextBuffer& buffer;
+        const MemoStyle& style;
+        MemoAdvances& advances;
+        qreal width;
+    };
+
+    qsizetype KnownRows() const { return qsizetype(starts_.size()); }
+    bool Complete() const { return complete_; }
+    qsizetype Start(qsizetype row) const { return starts_[size_t(row)]; }
+    // The row that holds an offset, among the known rows.
+    qsizetype RowOf(qsizetype offset) const;
+
+    // Wraps until the row holding offset, and count rows, are known (or the
+    // line is done).
+    void Extend(const Context& context, qsizetype line, qsizetype offset, qsizetype count);
+    // Forgets the rows that an edit at offset may change: the greedy wrap can
+    // pull the start of an edited word back onto the row before it.
+    void Edited(qsizetype offset);
+
+private:
+    void WrapChunk(const Context& context, qsizetype line, qsizetype lineStart, qsizetype lineEnd);
+    void LayOutWindow(const Context& context, qsizetype line, qsizetype lineStart,
+                      qsizetype lineEnd);
+
+    std::vector<qsizetype> starts_{0};
+    bool complete_ = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+class MemoAdvances;
+
+// Finds where one row of plain text ends from measured advances alone, the
+// way the text layout wraps at word boundaries (or anywhere, for a word
+// wider than the row): rows break after spaces, which hang past the edge,
+// and between '!' or '?' and a letter. Plain text is letters without marks,
+// spaces and . , ; : ! ? ' "; anything else is left to the layout.
+struct MemoWrapScan {
+    enum class Outcome {
+        Row,         // the row ends before next
+        LineEnd,     // the row reaches the end of the line
+        NeedsLayout, // text the scan does not model; next is where it stands
+        NeedsMore,   // the bytes ended before the row did
+    };
+    Outcome outcome;
+    qsizetype next;
+};
+
+// Scans the row that starts at bytes[start]; endsLine tells whether the
+// bytes reach the end of the line. width is in 1/64 pixel.
+MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint64 width,
+                     MemoAdvances& advances);
