@@ -111,7 +111,8 @@ void FileReplacement::OpenExisting(const struct stat& status) {
         Fail(EISDIR);
     if (!S_ISREG(status.st_mode))
         Fail(EOPNOTSUPP);
-    FileDescriptor target(::open(target_.constData(), OpenFlags | O_NONBLOCK));
+    // Not through a link put in its place since it was looked at.
+    FileDescriptor target(::open(target_.constData(), OpenFlags | O_NONBLOCK | O_NOFOLLOW));
     if (!target)
         Fail(errno);
     struct stat opened {};

@@ -55,6 +55,15 @@ int Whence(TStream::Origin origin) {
     }
     return SEEK_END;
 }
+
+// The system would take an empty name as the current folder's and a name
+// cut at a NUL as another file's.
+int NameProblem(const QByteArray& fileName) {
+    if (fileName.isEmpty())
+        return ENOENT;
+    return fileName.contains('\0') ? EINVAL : 0;
+}
+
 } // namespace
 
 qint64 TStream::Size() {
@@ -107,6 +116,11 @@ bool THandleStream::CloseHandle() {
 }
 
 TFileStream::TFileStream(const QByteArray& fileName, Mode mode) {
+    if (const int problem = NameProblem(fileName)) {
+        if (mode == Mode::OpenRead)
+            Raise<EFOpenError>(OpenErrorMessage(fileName, problem));
+        Raise<EFCreateError>(CreateErrorMessage(fileName, problem));
+    }
     if (mode == Mode::OpenRead) {
         SetHandle(OpenForReading(fileName));
         return;

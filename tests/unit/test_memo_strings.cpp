@@ -363,6 +363,12 @@ void MemoStringsTest::create_failures_leave_the_disk_untouched() {
                  .arg(Path("nope/x.txt")));
     QCOMPARE(failure(Path("sub")),
              QStringLiteral("Cannot create file \"%1\". Is a directory").arg(Path("sub")));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir_->path());
+    const QString unnamed = failure(QString());
+    QDir::setCurrent(previous);
+    QVERIFY2(unnamed.endsWith(QStringLiteral("\". No such file or directory")),
+             qPrintable(unnamed));
     QCOMPARE(Entries(), QStringList({"sub"}));
     QVERIFY(QDir(Path("sub")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
