@@ -1,5 +1,6 @@
 #include "document/MemoEditing.h"
 
+#include "document/MemoCapacity.h"
 #include "document/MemoMotion.h"
 
 void MemoEditing::Edit(MemoEditCommand::Kind kind, qsizetype pos, qsizetype length,
@@ -21,8 +22,12 @@ void MemoEditing::Type(const QByteArray& bytes) {
          bytes);
 }
 
+// A paste the memory cannot take is refused quietly, as a desktop text field
+// refuses text beyond its capacity.
 void MemoEditing::Paste(const QByteArray& bytes) {
     const MemoSelection selection = document_.Selection();
+    if (!MemoCanHold(document_.Buffer().Size() + bytes.size()))
+        return;
     Edit(MemoEditCommand::Kind::Other, selection.Start(), selection.End() - selection.Start(),
          bytes);
     Seal();
