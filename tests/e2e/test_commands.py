@@ -3,16 +3,13 @@ mouse, on the real window: what each does, that no key combination starts
 one, that a double click runs a button twice and that a failing Open leaves
 every command working."""
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import run, wait_until  # noqa: E402
+from editor import ERROR_BOX_TITLE, OPEN_TITLE, SAVE_TITLE, read, tool_bar_top  # noqa: E402
 
-OPEN_TITLE = "Open"
-SAVE_TITLE = "Save As"
-ERROR_BOX_TITLE = "pero"
 NOTHING = b"<nothing copied>"
 
 # Button centres from the left end of the bar: New, Open, Save, the gap,
@@ -20,24 +17,9 @@ NOTHING = b"<nothing copied>"
 BUTTON_X = {"new": 11, "open": 34, "save": 57, "copy": 88, "cut": 111, "paste": 134}
 
 
-def toolbar_top(desktop):
-    """The bar's top in client coordinates: the dark line of its etched edge
-    right above a white one, found on the screen."""
-    x, y, _, _ = desktop.geometry()
-    shot = os.path.join(desktop.home, "edge.png")
-    desktop.screenshot(shot)
-    column = subprocess.run(["convert", shot, "-crop", f"1x80+{x + 300}+{y}", "-colorspace",
-                             "gray", "-depth", "8", "gray:-"], capture_output=True,
-                            check=True).stdout
-    for row in range(len(column) - 1):
-        if column[row] < 200 and column[row + 1] >= 250:
-            return row
-    raise AssertionError(f"no etched edge in {list(column)}")
-
-
 def button(desktop, name, repeat=1):
     if not hasattr(desktop, "bar_top"):
-        desktop.bar_top = toolbar_top(desktop)
+        desktop.bar_top = tool_bar_top(desktop)
     desktop.click(BUTTON_X[name], desktop.bar_top + 2 + 2 + 11, repeat=repeat)
 
 
@@ -82,11 +64,6 @@ def answer_dialog(desktop, title, name):
     wait_until(lambda: desktop.find_window(title) is None, what=f"the {title} dialog to close")
     wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
     time.sleep(0.3)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def test_new_from_the_menu_and_the_tool_bar(desktop):

@@ -9,20 +9,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import run, wait_until  # noqa: E402
-
-OPEN_TITLE = "Open"
-SAVE_TITLE = "Save As"
-ERROR_BOX_TITLE = "pero"
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
+from editor import ERROR_BOX_TITLE, OPEN_TITLE, SAVE_TITLE, read, write  # noqa: E402
 
 
 def command(desktop, title):

@@ -7,26 +7,14 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
+from editor import ERROR_BOX_TITLE, OPEN_TITLE, SAVE_TITLE, read, write  # noqa: E402
 
-OPEN_TITLE = "Open"
-SAVE_TITLE = "Save As"
-ERROR_BOX_TITLE = "pero"
-PLACEMENT_SCREEN = "1920x1200x24"  # the application title: the binary's name
+PLACEMENT_SCREEN = "1920x1200x24"
 
 # Every kind of line break, a byte-order mark, invalid UTF-8 and byte 26.
 MIXED = b"\xef\xbb\xbfone\ntwo\r\nthree\rfour\n\r\xc3\x28\xff\x1a\r\r\nend\r"
 MIXED_LOADED = (b"\xef\xbb\xbfone\r\ntwo\r\nthree\r\nfour\r\n\r\n\xc3\x28\xff\x1a\r\n"
                 b"\r\nend\r\n")
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def visible_windows(desktop):

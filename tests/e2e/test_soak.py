@@ -12,12 +12,12 @@ import argparse
 import collections
 import os
 import random
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import run, wait_until  # noqa: E402
+from editor import tool_bar_top  # noqa: E402
 
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
 # The text area's place in the window, as the tool bar and the text area
@@ -103,21 +103,6 @@ class Model:
     def selected_text(self):
         start, end = self.selection()
         return self.text[start:end]
-
-
-def tool_bar_top(desktop):
-    """The bar's top in client coordinates: the dark line of its etched edge
-    right above a white one, found on the screen."""
-    x, y, _, _ = desktop.geometry()
-    shot = os.path.join(desktop.home, "edge.png")
-    desktop.screenshot(shot)
-    column = subprocess.run(["convert", shot, "-crop", f"1x80+{x + 300}+{y}", "-colorspace",
-                             "gray", "-depth", "8", "gray:-"], capture_output=True,
-                            check=True).stdout
-    for row in range(len(column) - 1):
-        if column[row] < 200 and column[row + 1] >= 250:
-            return row
-    raise AssertionError(f"no etched edge in {list(column)}")
 
 
 def as_clipboard(data):

@@ -7,6 +7,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
+from editor import tool_bar_top  # noqa: E402
 
 NOTHING = b"<nothing copied>"
 TOOL_BAR_HEIGHT = 29
@@ -14,21 +15,6 @@ TOOL_BAR_HEIGHT = 29
 TEXT_INSET = 3
 ROW_HEIGHT = 13
 TEXT_LEFT = 4
-
-
-def tool_bar_top(desktop):
-    """The bar's top in client coordinates: the dark line of its etched edge
-    right above a white one, found on the screen."""
-    x, y, _, _ = desktop.geometry()
-    shot = os.path.join(desktop.home, "edge.png")
-    desktop.screenshot(shot)
-    column = subprocess.run(["convert", shot, "-crop", f"1x80+{x + 300}+{y}", "-colorspace",
-                             "gray", "-depth", "8", "gray:-"], capture_output=True,
-                            check=True).stdout
-    for row in range(len(column) - 1):
-        if column[row] < 200 and column[row + 1] >= 250:
-            return row
-    raise AssertionError(f"no etched edge in {list(column)}")
 
 
 def row_y(desktop, row):
