@@ -36,9 +36,10 @@ void HandleInputMethod(TMemo& memo, const QInputMethodEvent& event) {
         const auto layout = memo.Layout().At(selection.caret);
         const DisplayLine& display = layout->Display();
         const int caret = display.IndexOf(selection.caret - layout->Block().start);
-        const int from =
-            std::clamp(caret + event.replacementStart(), 0, int(display.Text().size()));
-        const int to = std::clamp(from + event.replacementLength(), 0, int(display.Text().size()));
+        // An input method may send any offsets; they are clamped without overflow.
+        const qint64 size = display.Text().size();
+        const int from = int(std::clamp<qint64>(qint64(caret) + event.replacementStart(), 0, size));
+        const int to = int(std::clamp<qint64>(qint64(from) + event.replacementLength(), 0, size));
         memo.Select(layout->Block().start + display.ByteAt(from),
                     layout->Block().start + display.ByteAt(to));
     }
