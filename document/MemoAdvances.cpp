@@ -13,8 +13,8 @@ QString TextOf(char32_t code) {
 
 } // namespace
 
-MemoAdvances::MemoAdvances(const QFont& font)
-    : metrics_(font), asciiKerning_(size_t(Ascii * Ascii), Unknown) {
+MemoAdvances::MemoAdvances(const QFont& font) : metrics_(font) {
+    asciiKerning_.fill(Unknown);
     asciiAdvances_.fill(Unknown);
     asciiOverhangs_.fill(Unknown);
 }
@@ -53,4 +53,28 @@ int MemoAdvances::OtherKerning(char32_t first, char32_t second) {
     if (found == otherKerning_.end())
         found = otherKerning_.insert(key, MeasureKerning(first, second));
     return *found;
+}
+
+const MemoAdvances::AsciiSteps& MemoAdvances::Steps(const std::array<bool, Ascii>& plain) {
+    if (steps_)
+        return *steps_;
+    auto steps = std::make_unique<AsciiSteps>();
+    steps->steps.fill(AsciiSteps::Stop);
+    int kerning = 0, overhang = 0;
+    for (char32_t second = 0; second < Ascii; ++second) {
+        if (!plain[second])
+            continue;
+        steps->steps[Ascii * AsciiSteps::Columns + second] = Advance(second);
+        overhang = std::max(overhang, Overhang(second));
+        for (char32_t first = 0; first < Ascii; ++first) {
+            if (!plain[first])
+                continue;
+            const int pair = Kerning(first, second);
+            kerning = std::max(kerning, std::abs(pair));
+            steps->steps[first * AsciiSteps::Columns + second] = pair + Advance(second);
+        }
+    }
+    steps->reach = kerning + overhang + int(Units);
+    steps_ = std::move(steps);
+    return *steps_;
 }

@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <array>
-#include <vector>
+#include <memory>
 
 // Widths of characters in the text area's font, in the 1/64 pixel units the
 // text layout counts in: each character's advance, the kerning it takes
@@ -44,8 +44,22 @@ public:
         return Other(code).overhang;
     }
 
-private:
+    // Kerning from the character before plus advance, for every pair of the
+    // plain ASCII characters (row Ascii: no character before); Stop for any
+    // other byte. reach is the most that the end of a row can need beyond
+    // the steps before it. For scanning plain text with no lookup that may
+    // have to measure.
+    struct AsciiSteps {
+        static constexpr int Columns = 256;
+        static constexpr int Stop = 1 << 29;
+        std::array<int, (128 + 1) * Columns> steps;
+        int reach;
+    };
+    const AsciiSteps& Steps(const std::array<bool, 128>& plain);
+
     static constexpr char32_t Ascii = 128;
+
+private:
     static constexpr int Unknown = -1 << 30;
     struct Widths {
         int advance;
@@ -62,7 +76,8 @@ private:
     QFontMetricsF metrics_;
     std::array<int, Ascii> asciiAdvances_;
     std::array<int, Ascii> asciiOverhangs_;
-    std::vector<int> asciiKerning_;
+    std::array<int, Ascii * Ascii> asciiKerning_;
+    std::unique_ptr<AsciiSteps> steps_;
     QHash<char32_t, Widths> others_;
     QHash<quint64, int> otherKerning_;
 };

@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <array>
+#include <tuple>
 
 namespace {
 
@@ -35,6 +36,104 @@ Kind KindOf(char32_t code) {
 
 constexpr int MaxCharacterBytes = 4;
 
+constexpr std::array<bool, 128> PlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (size_t c = 0; c < 128; ++c)
+        plain[c] = AsciiKinds[c] != Kind::Other;
+    return plain;
+}();
+
+bool OpensUnit(uchar before, uchar at) {
+    const Kind previous = AsciiKinds[before], kind = AsciiKinds[at];
+    return (previous == Kind::Space && kind != Kind::Space) ||
+           (previous == Kind::Exclaim && kind == Kind::Letter);
+}
+
+// Where the exact scan can take over from a quick pass over plain ASCII.
+struct SkimResult {
+    qsizetype at = -1; // a break opportunity
+    qint64 x = 0;      // the steps before it
+};
+
+// Sums the steps of plain ASCII, nothing else, until the width comes within
+// reach of the row's or other text comes; then goes back to the last break
+// opportunity. Every unit that ends before it fits, so the exact scan can
+// start there as if it had got there itself.
+SkimResult Skim(const uchar* data, qsizetype size, qsizetype start, qint64 width,
+                MemoAdvances& advances) {
+    using Steps = MemoAdvances::AsciiSteps;
+    const Steps& table = advances.Steps(PlainAscii);
+    const qint64 limit = width - table.reach;
+    qint64 x = 0;
+    qsizetype i = start;
+    for (size_t row = size_t(MemoAdvances::Ascii) * Steps::Columns; i < size; ++i) {
+        const qint64 next = x + table.steps[row + data[i]];
+        if (next > limit)
+            break;
+        x = next;
+        row = size_t(data[i]) * Steps::Columns;
+    }
+    // x is now the steps of [start, i).
+    for (; i > start + 1; --i) {
+        const size_t row = size_t(data[i - 2]) * Steps::Columns;
+        if (OpensUnit(data[i - 2], data[i - 1]))
+            return {i - 1, x - table.steps[row + data[i - 1]]};
+        x -= table.steps[row + data[i - 1]];
+    }
+    return {};
+}
+
+struct PlainState {
+    qint64 x;
+    qint64 spaces;
+    bool placed;
+    qsizetype unitStart;
+    char32_t previous;
+    Kind previousKind;
+};
+
+// Most bytes are ASCII letters, marks and spaces, which this loop runs
+// through while the units fit. It stops before anything else, and before a
+// unit that does not fit, leaving each to the general steps with the state
+// as it was before that byte.
+qsizetype ScanPlain(const uchar* data, qsizetype size, qsizetype i, qint64 width,
+                    MemoAdvances& advances, PlainState& state) {
+    qint64 x = state.x, spaces = state.spaces;
+    bool placed = state.placed;
+    qsizetype unitStart = state.unitStart;
+    char32_t previous = state.previous;
+    Kind previousKind = state.previousKind;
+    for (; i < size && data[i] < 0x80; ++i) {
+        const char32_t code = data[i];
+        const Kind kind = AsciiKinds[code];
+        const bool inUnit = previousKind == Kind::Letter || previousKind == Kind::Mark;
+        const qint64 kerning = previousKind == Kind::None ? 0 : advances.Kerning(previous, code);
+        if (kind == Kind::Letter || kind == Kind::Mark) {
+            if (inUnit && x + kerning > width)
+                break;
+            if (!inUnit && previousKind != Kind::Space && previousKind != Kind::None)
+                break;
+            if (!inUnit)
+                unitStart = i;
+            spaces = 0;
+        } else if (kind == Kind::Space) {
+            if (inUnit && x + kerning + advances.Overhang(previous) > width)
+                break;
+            if (spaces + advances.Advance(code) > width)
+                break;
+            placed = placed || inUnit;
+            spaces += advances.Advance(code);
+        } else {
+            break;
+        }
+        x += kerning + advances.Advance(code);
+        previous = code;
+        previousKind = kind;
+    }
+    state = {x, spaces, placed, unitStart, previous, previousKind};
+    return i;
+}
+
 } // namespace
 
 MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint64 width,
@@ -52,7 +151,24 @@ MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint6
     qsizetype unitStart = start;
     char32_t previous = 0;
     Kind previousKind = Kind::None;
-    for (qsizetype i = start;;) {
+    qsizetype i = start;
+    if (const SkimResult skim = Skim(data, size, start, width, advances); skim.at > start) {
+        i = unitStart = skim.at;
+        x = skim.x;
+        previous = data[i - 1];
+        previousKind = AsciiKinds[previous];
+        // A unit ended before the opportunity unless only spaces lead to it.
+        for (qsizetype k = start; k < i && !placed; ++k)
+            placed = data[k] != ' ';
+    }
+    for (;;) {
+        if (!anywhere) {
+            PlainState state{x, spaces, placed, unitStart, previous, previousKind};
+            i = ScanPlain(data, size, i, width, advances, state);
+            std::tie(x, spaces, placed, unitStart, previous, previousKind) =
+                std::tie(state.x, state.spaces, state.placed, state.unitStart, state.previous,
+                         state.previousKind);
+        }
         char32_t code = 0;
         int length = 1;
         Kind kind = Kind::None;
@@ -86,6 +202,7 @@ MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint6
             anywhere = true;
             i = start;
             x = spaces = 0;
+            placed = false;
             previousKind = Kind::None;
             continue;
         }
