@@ -55,19 +55,20 @@ int MemoAdvances::OtherKerning(char32_t first, char32_t second) {
     return *found;
 }
 
-const MemoAdvances::AsciiSteps& MemoAdvances::Steps(const std::array<bool, Ascii>& plain) {
+const MemoAdvances::AsciiSteps& MemoAdvances::Steps(bool (*plain)(char32_t first,
+                                                                  char32_t second)) {
     if (steps_)
         return *steps_;
     auto steps = std::make_unique<AsciiSteps>();
     steps->steps.fill(AsciiSteps::Stop);
     int kerning = 0, overhang = 0;
     for (char32_t second = 0; second < Ascii; ++second) {
-        if (!plain[second])
+        if (!plain(' ', second))
             continue;
         steps->steps[Ascii * AsciiSteps::Columns + second] = Advance(second);
         overhang = std::max(overhang, Overhang(second));
         for (char32_t first = 0; first < Ascii; ++first) {
-            if (!plain[first])
+            if (!plain(first, second))
                 continue;
             const int pair = Kerning(first, second);
             kerning = std::max(kerning, std::abs(pair));

@@ -44,9 +44,9 @@ public:
         return Other(code).overhang;
     }
 
-    // Kerning from the character before plus advance, for every pair of the
-    // plain ASCII characters (row Ascii: no character before); Stop for any
-    // other byte. reach is the most that the end of a row can need beyond
+    // Kerning from the character before plus advance, for every pair of
+    // ASCII characters that plain tells (row Ascii: no character before);
+    // Stop for any other pair. reach is the most that the end of a row can need beyond
     // the steps before it. For scanning plain text with no lookup that may
     // have to measure.
     struct AsciiSteps {
@@ -55,7 +55,7 @@ public:
         std::array<int, (128 + 1) * Columns> steps;
         int reach;
     };
-    const AsciiSteps& Steps(const std::array<bool, 128>& plain);
+    const AsciiSteps& Steps(bool (*plain)(char32_t first, char32_t second));
 
     static constexpr char32_t Ascii = 128;
 

@@ -9,19 +9,66 @@
 
 namespace {
 
-enum class Kind : quint8 { Other, Space, Letter, Mark, Exclaim, None };
+enum class Kind : quint8 {
+    Other,
+    Space,
+    Letter,
+    Digit,
+    Mark, // . , ; :
+    Quote,
+    Exclaim, // ! ?
+    Hyphen,
+    Slash,
+    Open,
+    Close,
+    None,
+};
 
 constexpr std::array<Kind, 128> AsciiKinds = [] {
     std::array<Kind, 128> kinds{};
     kinds.fill(Kind::Other);
     for (char c = 'a'; c <= 'z'; ++c)
         kinds[size_t(c)] = kinds[size_t(c - 'a' + 'A')] = Kind::Letter;
-    for (char c : {'.', ',', ';', ':', '\'', '"'})
+    for (char c = '0'; c <= '9'; ++c)
+        kinds[size_t(c)] = Kind::Digit;
+    for (char c : {'.', ',', ';', ':'})
         kinds[size_t(c)] = Kind::Mark;
+    kinds[size_t('\'')] = kinds[size_t('"')] = Kind::Quote;
     kinds[size_t('!')] = kinds[size_t('?')] = Kind::Exclaim;
+    kinds[size_t('-')] = Kind::Hyphen;
+    kinds[size_t('/')] = Kind::Slash;
+    kinds[size_t('(')] = Kind::Open;
+    kinds[size_t(')')] = Kind::Close;
     kinds[size_t(' ')] = Kind::Space;
     return kinds;
 }();
+
+bool InUnit(Kind kind) {
+    return kind != Kind::Space && kind != Kind::None && kind != Kind::Other;
+}
+
+// Between two characters of a unit the layout may break or not; where that
+// depends on more than the pair (a digit after a mark or a slash, as in
+// numbers), the scan leaves the row to the layout.
+enum class Pair { Joined, Breaks, Unknown };
+
+constexpr Pair Between(Kind before, Kind at) {
+    const bool wordLike = at == Kind::Letter || at == Kind::Open;
+    switch (before) {
+    case Kind::Exclaim:
+        return wordLike || at == Kind::Digit ? Pair::Breaks : Pair::Joined;
+    case Kind::Hyphen:
+        return wordLike ? Pair::Breaks : Pair::Joined;
+    case Kind::Slash:
+        return wordLike ? Pair::Breaks : at == Kind::Digit ? Pair::Unknown : Pair::Joined;
+    case Kind::Mark:
+        return at == Kind::Open ? Pair::Breaks : at == Kind::Digit ? Pair::Unknown : Pair::Joined;
+    case Kind::Close:
+        return at == Kind::Open ? Pair::Breaks : Pair::Joined;
+    default:
+        return Pair::Joined;
+    }
+}
 
 // Latin letters beyond ASCII, each one character on its own.
 constexpr char32_t LatinEnd = 0x250;
@@ -36,17 +83,18 @@ Kind KindOf(char32_t code) {
 
 constexpr int MaxCharacterBytes = 4;
 
-constexpr std::array<bool, 128> PlainAscii = [] {
-    std::array<bool, 128> plain{};
-    for (size_t c = 0; c < 128; ++c)
-        plain[c] = AsciiKinds[c] != Kind::Other;
-    return plain;
-}();
+// Pairs the quick pass below may sum over without looking.
+bool PlainPair(char32_t first, char32_t second) {
+    const Kind before = AsciiKinds[first], at = AsciiKinds[second];
+    return before != Kind::Other && at != Kind::Other &&
+           !(InUnit(before) && InUnit(at) && Between(before, at) == Pair::Unknown);
+}
 
 bool OpensUnit(uchar before, uchar at) {
     const Kind previous = AsciiKinds[before], kind = AsciiKinds[at];
-    return (previous == Kind::Space && kind != Kind::Space) ||
-           (previous == Kind::Exclaim && kind == Kind::Letter);
+    if (previous == Kind::Space)
+        return kind != Kind::Space;
+    return InUnit(previous) && InUnit(kind) && Between(previous, kind) == Pair::Breaks;
 }
 
 // Where the exact scan can take over from a quick pass over plain ASCII.
@@ -62,7 +110,7 @@ struct SkimResult {
 SkimResult Skim(const uchar* data, qsizetype size, qsizetype start, qint64 width,
                 MemoAdvances& advances) {
     using Steps = MemoAdvances::AsciiSteps;
-    const Steps& table = advances.Steps(PlainAscii);
+    const Steps& table = advances.Steps(PlainPair);
     const qint64 limit = width - table.reach;
     qint64 x = 0;
     qsizetype i = start;
@@ -106,16 +154,10 @@ qsizetype ScanPlain(const uchar* data, qsizetype size, qsizetype i, qint64 width
     for (; i < size && data[i] < 0x80; ++i) {
         const char32_t code = data[i];
         const Kind kind = AsciiKinds[code];
-        const bool inUnit = previousKind == Kind::Letter || previousKind == Kind::Mark;
+        const bool inUnit = InUnit(previousKind);
         const qint64 kerning = previousKind == Kind::None ? 0 : advances.Kerning(previous, code);
-        if (kind == Kind::Letter || kind == Kind::Mark) {
-            if (inUnit && x + kerning > width)
-                break;
-            if (!inUnit && previousKind != Kind::Space && previousKind != Kind::None)
-                break;
-            if (!inUnit)
-                unitStart = i;
-            spaces = 0;
+        if (kind == Kind::Other) {
+            break;
         } else if (kind == Kind::Space) {
             if (inUnit && x + kerning + advances.Overhang(previous) > width)
                 break;
@@ -124,7 +166,11 @@ qsizetype ScanPlain(const uchar* data, qsizetype size, qsizetype i, qint64 width
             placed = placed || inUnit;
             spaces += advances.Advance(code);
         } else {
-            break;
+            if (inUnit && (Between(previousKind, kind) != Pair::Joined || x + kerning > width))
+                break;
+            if (!inUnit)
+                unitStart = i;
+            spaces = 0;
         }
         x += kerning + advances.Advance(code);
         previous = code;
@@ -191,9 +237,12 @@ MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint6
         } else if (!endsLine) {
             return {Outcome::NeedsMore, i};
         }
-        const bool inUnit = previousKind != Kind::None && previousKind != Kind::Space;
+        const bool inUnit = InUnit(previousKind);
+        const Pair pair = inUnit && InUnit(kind) ? Between(previousKind, kind) : Pair::Joined;
+        if (pair == Pair::Unknown)
+            return {Outcome::NeedsLayout, i};
         const bool unitEnds = inUnit && (kind == Kind::Space || kind == Kind::None || anywhere ||
-                                         (previousKind == Kind::Exclaim && kind == Kind::Letter));
+                                         pair == Pair::Breaks);
         const bool overflows = unitEnds ? x + advances.Overhang(previous) > width
                                         : inUnit && x > width; // it only grows from here
         if (overflows && placed)

@@ -8,8 +8,9 @@ class MemoAdvances;
 // Finds where one row of plain text ends from measured advances alone, the
 // way the text layout wraps at word boundaries (or anywhere, for a word
 // wider than the row): rows break after spaces, which hang past the edge,
-// and between '!' or '?' and a letter. Plain text is letters without marks,
-// spaces and . , ; : ! ? ' "; anything else is left to the layout.
+// and inside words where the layout does, as after '!' or a hyphen. Plain
+// text is Latin letters without combining marks, digits, spaces and
+// . , ; : ! ? ' " - / ( ); anything else is left to the layout.
 struct MemoWrapScan {
     enum class Outcome {
         Row,         // the row ends before next

@@ -119,7 +119,11 @@ void MemoLongLinesTest::rows_agree_with_the_layout_data() {
     QTest::newRow("a word wider than the row") << QByteArray("abcdefghijklmnopqrstuvwxyz") << 400;
     QTest::newRow("long words among short ones")
         << QByteArray("a bb ") + Repeated("wxyz", 230) + " c " << 350;
-    QTest::newRow("digits, hyphens and tabs") << QByteArray("well-known 1 200,5\tx/y (z) ") << 450;
+    QTest::newRow("digits, hyphens, slashes, brackets")
+        << QByteArray("well-known 1 200,5 x/y (z)(q)!(a)?1 -3 a/1 ") << 450;
+    QTest::newRow("breaks inside words")
+        << QByteArray("well-known-and-often-used (a)(b)(c) x!y?z/w/v ") << 61;
+    QTest::newRow("tabs") << QByteArray("tab\tstops\t\tin text ") << 450;
     QTest::newRow("combining marks, no spaces") << QByteArray("xe\xCC\x81y\xCC\x8Az") << 333;
     QTest::newRow("bytes that do not decode") << QByteArray("ab\xFF\x01 cd\xC3 ") << 260;
 }
