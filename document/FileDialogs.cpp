@@ -1,41 +1,57 @@
 #include "document/FileDialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 // Puts a dialog centred across and a third of the way down the full bounds
-// of a monitor, frame included. The window manager's frame is known only
-// after the dialog is mapped, so the place is worked out again once it is.
+// of a monitor, frame included. The window manager's frame becomes known
+// some time after the dialog is mapped, and the manager may place the dialog
+// on its own meanwhile, so for a moment after it shows the place is checked
+// again and again and mended where it differs.
 class DialogPlacement : public QObject {
 public:
     DialogPlacement(QWidget* dialog, const QScreen* screen) : dialog_(dialog), screen_(screen) {
         dialog_->installEventFilter(this);
+        check_.setInterval(CheckMs);
+        connect(&check_, &QTimer::timeout, this, [this] {
+            if (shown_.elapsed() > SettlingMs)
+                check_.stop();
+            Place();
+        });
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Show) {
+            shown_.start();
+            check_.start();
             Place();
-        } else if (dialog_->isVisible() && dialog_->frameGeometry() != dialog_->geometry()) {
-            Place();
-            dialog_->removeEventFilter(this);
         }
         return false;
     }
 
 private:
+    static constexpr int CheckMs = 50;
+    static constexpr qint64 SettlingMs = 1500;
+
     void Place() {
         const QRect monitor = screen_->geometry();
-        const QSize size = dialog_->frameGeometry().size();
-        dialog_->move(monitor.left() + (monitor.width() - size.width()) / 2,
-                      monitor.top() + (monitor.height() - size.height()) / 3);
+        const QRect frame = dialog_->frameGeometry();
+        const QPoint place(monitor.left() + (monitor.width() - frame.width()) / 2,
+                           monitor.top() + (monitor.height() - frame.height()) / 3);
+        if (frame.topLeft() != place)
+            dialog_->move(place);
     }
 
     QWidget* dialog_;
     const QScreen* screen_;
+    QElapsedTimer shown_;
+    QTimer check_;
 };
 
 // Activates the window that was active and gives the focus back to where it

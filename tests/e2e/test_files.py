@@ -133,12 +133,13 @@ def test_dialog_is_placed_on_the_monitor_and_blocks_the_main_window(desktop):
     desktop.start()
     open_file(desktop, source)
     dialog = command(desktop, SAVE_TITLE)
-    x, y, width, height = desktop.geometry(dialog)
-    left, right, top, bottom = desktop.frame_extents(dialog)
-    outer = (width + left + right, height + top + bottom)
     screen = tuple(int(v) for v in PLACEMENT_SCREEN.split("x")[:2])
-    assert (x - left, y - top) == ((screen[0] - outer[0]) // 2, (screen[1] - outer[1]) // 3), \
-        (x - left, y - top, outer)
+
+    def placed():
+        x, y, width, height = desktop.outer_frame(dialog)
+        return (x, y) == ((screen[0] - width) // 2, (screen[1] - height) // 3)
+
+    wait_until(placed, timeout=3, what=f"the dialog placed, frame {desktop.outer_frame(dialog)}")
     # A click on Soubor opens no menu, so "n" cannot run New.
     desktop.click(20, 8)
     desktop.key("n")
