@@ -58,6 +58,17 @@ qsizetype MemoView::ClampTop(qsizetype pos) {
     return layout_.RowStart(row);
 }
 
+// Whether the rows of the last page are known without wrapping a long line
+// from its start: a page holds rows of at most as many lines as rows.
+bool MemoView::LastPageKnown() {
+    const qsizetype lines = buffer_.LineCount();
+    for (qsizetype line = lines - 1; line >= 0 && line >= lines - VisibleRows(); --line) {
+        if (!layout_.Blocks().Known(buffer_.LineEnd(line)))
+            return false;
+    }
+    return true;
+}
+
 void MemoView::SetTop(qsizetype pos) {
     top_ = ClampTop(pos);
     topIsRowStart_ = true;
@@ -142,9 +153,8 @@ MemoView::ScrollBar MemoView::ScrollBarState() {
     const qsizetype shown = std::max<qsizetype>(1, layout_.RowStart(bottom) - Top());
     // Where the rows of the end are not known, a page's bytes before the end
     // stand for the last page's top until they are.
-    const qsizetype maximum = lastPageTop_ || layout_.Blocks().Known(buffer_.Size())
-                                  ? LastPageTop()
-                                  : std::max(Top(), buffer_.Size() - shown);
+    const qsizetype maximum =
+        lastPageTop_ || LastPageKnown() ? LastPageTop() : std::max(Top(), buffer_.Size() - shown);
     return {int(maximum / scale), int(Top() / scale), int(std::max<qsizetype>(1, shown / scale))};
 }
 

@@ -49,6 +49,7 @@ public:
 
 private:
     qsizetype ClampTop(qsizetype pos);
+    bool LastPageKnown();
     qsizetype Scale() const;
 
     const TextBuffer& buffer_;
