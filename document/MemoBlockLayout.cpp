@@ -14,8 +14,10 @@ MemoBlockLayout::MemoBlockLayout(const MemoBlock& block, QByteArrayView bytes,
     layout_.setCacheEnabled(true);
 
     QList<QTextLayout::FormatRange> formats;
+    // A position where one row of a long line ends belongs to the next row.
     const bool holdsPreedit =
-        preedit.Active() && preedit.pos >= block.start && preedit.pos <= block.end;
+        preedit.Active() && preedit.pos >= block.start &&
+        (preedit.pos < block.end || (preedit.pos == block.end && block.lastInLine));
     if (holdsPreedit) {
         preeditIndex_ = display_.IndexOf(preedit.pos - block.start);
         preeditLength_ = int(preedit.text.size());

@@ -17,8 +17,9 @@ struct MemoPreedit {
     bool Active() const { return !text.isEmpty(); }
 };
 
-// One block decoded and wrapped into rows of the same height. Positions are
-// document byte offsets within the block.
+// One block decoded and wrapped into rows of the same height (a row of a
+// long line stays one row). Positions are document byte offsets within the
+// block.
 class MemoBlockLayout {
 public:
     MemoBlockLayout(const MemoBlock& block, QByteArrayView bytes, const MemoStyle& style,
