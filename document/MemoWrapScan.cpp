@@ -140,8 +140,8 @@ struct PlainState {
     Kind previousKind;
 };
 
-// Most bytes are ASCII letters, marks and spaces, which this loop runs
-// through while the units fit. It stops before anything else, and before a
+// Most bytes are plain ASCII, which this loop runs through while the units
+// fit. It stops before anything else, and before a
 // unit that does not fit, leaving each to the general steps with the state
 // as it was before that byte.
 qsizetype ScanPlain(const uchar* data, qsizetype size, qsizetype i, qint64 width,
