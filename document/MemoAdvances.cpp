@@ -36,8 +36,8 @@ int MemoAdvances::MeasureOverhang(char32_t code) const {
     return qRound(-std::min<qreal>(0, metrics_.rightBearing(text.front())) * Units);
 }
 
-int MemoAdvances::MeasureKerning(char32_t first, char32_t second) const {
-    return Width(TextOf(first) + TextOf(second)) - Width(TextOf(first)) - Width(TextOf(second));
+int MemoAdvances::MeasureKerning(char32_t first, char32_t second) {
+    return Width(TextOf(first) + TextOf(second)) - Advance(first) - Advance(second);
 }
 
 const MemoAdvances::Widths& MemoAdvances::Other(char32_t code) {

@@ -69,7 +69,7 @@ private:
     int Width(const QString& text) const;
     int MeasureAdvance(char32_t code) const;
     int MeasureOverhang(char32_t code) const;
-    int MeasureKerning(char32_t first, char32_t second) const;
+    int MeasureKerning(char32_t first, char32_t second);
     const Widths& Other(char32_t code);
     int OtherKerning(char32_t first, char32_t second);
 
