@@ -1,6 +1,7 @@
 #include "document/FileBuffers.h"
 
 #include "document/Exceptions.h"
+#include "document/TextBuffer.h"
 
 #include <cstdint>
 #include <new>
@@ -25,9 +26,13 @@ void AdviseHugePages(QByteArray& buffer) {
 }
 } // namespace
 
+// The text area edits in the room a buffer has beyond its text; with that
+// room given here, its first edit needs no copy of the whole text.
 QByteArray NewBuffer(qsizetype size) {
     try {
-        QByteArray buffer(size, Qt::Uninitialized);
+        QByteArray buffer;
+        buffer.reserve(size + TextBuffer::EditingRoom(size));
+        buffer.resize(size);
         AdviseHugePages(buffer);
         return buffer;
     } catch (const std::bad_alloc&) {
@@ -37,8 +42,8 @@ QByteArray NewBuffer(qsizetype size) {
 
 void ResizeBuffer(QByteArray& buffer, qsizetype size) {
     try {
-        // Reserving first makes the new capacity exactly the size.
-        buffer.reserve(size);
+        if (buffer.capacity() < size)
+            buffer.reserve(size + TextBuffer::EditingRoom(size));
         buffer.resize(size);
         AdviseHugePages(buffer);
     } catch (const std::bad_alloc&) {
