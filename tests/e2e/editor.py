@@ -1,6 +1,9 @@
 """What the end-to-end tests know of Pero's window, shared by the test files."""
 import os
 import subprocess
+import time
+
+from harness import wait_until
 
 OPEN_TITLE = "Open"
 SAVE_TITLE = "Save As"
@@ -32,3 +35,15 @@ def write(path, data):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def error_box_closed(desktop):
+    """Waits for the error box and closes it; the main window is active
+    again afterwards. Its texts are those the unit tests check."""
+    box = wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE),
+                     what=f"the error box, windows {desktop.windows()}")
+    wait_until(lambda: desktop.active_window() == box, what="the error box active")
+    desktop.key("Return")
+    wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE) is None, what="the box to close")
+    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
+    time.sleep(0.3)

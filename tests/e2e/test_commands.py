@@ -8,7 +8,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import run, wait_until  # noqa: E402
-from editor import ERROR_BOX_TITLE, OPEN_TITLE, SAVE_TITLE, read, tool_bar_top  # noqa: E402
+from editor import (OPEN_TITLE, SAVE_TITLE, error_box_closed, read,  # noqa: E402
+                    tool_bar_top)
 
 NOTHING = b"<nothing copied>"
 
@@ -174,13 +175,7 @@ def test_failed_open_is_reported_and_every_command_still_works(desktop):
     desktop.key("ctrl+a")
     desktop.type(os.path.join(desktop.home, "does not exist.txt"))
     desktop.key("Return")
-    box = wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE),
-                     what=f"the error box, windows {desktop.windows()}")
-    wait_until(lambda: desktop.active_window() == box, what="the error box active")
-    desktop.key("Return")
-    wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE) is None, what="the box to close")
-    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
-    time.sleep(0.3)
+    error_box_closed(desktop)
     assert text(desktop) == b"before"
 
     select_last_word(desktop)

@@ -9,7 +9,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import run, wait_until  # noqa: E402
-from editor import ERROR_BOX_TITLE, OPEN_TITLE, SAVE_TITLE, read, write  # noqa: E402
+from editor import OPEN_TITLE, SAVE_TITLE, error_box_closed, read, write  # noqa: E402
 
 
 def command(desktop, title):
@@ -31,18 +31,6 @@ def type_name(desktop, name):
 def confirm(desktop, title):
     desktop.key("Return")
     wait_until(lambda: desktop.find_window(title) is None, what=f"the {title} dialog to close")
-
-
-def error_box_closed(desktop):
-    """Waits for the error box and closes it; the main window is active
-    again afterwards. Its texts are those the unit tests check."""
-    box = wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE),
-                     what=f"the error box, windows {desktop.windows()}")
-    wait_until(lambda: desktop.active_window() == box, what="the error box active")
-    desktop.key("Return")
-    wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE) is None, what="the box to close")
-    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
-    time.sleep(0.3)
 
 
 def save_as(desktop, path):

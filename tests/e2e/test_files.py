@@ -7,7 +7,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
-from editor import ERROR_BOX_TITLE, OPEN_TITLE, SAVE_TITLE, read, write  # noqa: E402
+from editor import OPEN_TITLE, SAVE_TITLE, error_box_closed, read, write  # noqa: E402
 
 PLACEMENT_SCREEN = "1920x1200x24"
 
@@ -157,12 +157,7 @@ def test_missing_file_shows_the_error_box_and_the_program_goes_on(desktop):
     desktop.key("ctrl+a")
     desktop.type(os.path.join(desktop.home, "missing.txt"))
     desktop.key("Return")
-    box = wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE),
-                     what=f"the error box, windows {desktop.windows()}")
-    wait_until(lambda: desktop.active_window() == box, what="the error box active")
-    desktop.key("Return")
-    wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE) is None, what="the box to close")
-    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
+    error_box_closed(desktop)
     save_file(desktop, os.path.join(desktop.home, "after.txt"))
     saved(os.path.join(desktop.home, "after.txt"), b"present")
     assert desktop.program.poll() is None
