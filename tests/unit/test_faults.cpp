@@ -7,6 +7,7 @@
 #include "document/Exceptions.h"
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
+#include "file_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,21 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray Local(const QString& path) {
-    return QFile::encodeName(path);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Lines of CR LF text, numbered from `first`, about `bytes` long.
 QByteArray NumberedLines(qsizetype bytes, int first = 0) {

@@ -3,6 +3,7 @@
 #include "document/TFileStream.h"
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
+#include "file_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,23 +25,8 @@
 namespace {
 constexpr uid_t Nobody = 65534;
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QByteArray Held(TMemo& memo) {
     return memo.Text().toByteArray();
-}
-
-QByteArray Local(const QString& path) {
-    return QFile::encodeName(path);
 }
 
 struct stat Status(const QString& path) {
