@@ -36,6 +36,9 @@ def test_caption_names_and_class(desktop):
 def test_typing_goes_into_text_area_and_close_exits_zero(desktop):
     desktop.start()
     desktop.type("abc")
+    desktop.key("ctrl+a", "ctrl+c")
+    wait_until(lambda: desktop.clipboard() == b"abc",
+               what=f"the typed text in the text area, clipboard {desktop.clipboard()!r}")
     desktop.key("alt+F4")
     assert desktop.wait_exit() == 0
 
