@@ -1,8 +1,8 @@
 #include "document/FileBuffers.h"
 
 #include "document/Exceptions.h"
-#include "document/TextBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
@@ -10,6 +10,12 @@
 
 namespace {
 constexpr qsizetype HugeBufferSize = 4 * 1024 * 1024;
+
+// Room for the CR a normalisation puts before each lone LF, so that text of
+// the usual line lengths grows in place.
+qsizetype LineBreakRoom(qsizetype size) {
+    return std::max<qsizetype>(4096, size / 32);
+}
 
 // A whole file's text is touched once from end to end; in huge pages that
 // costs a fraction of the page faults. The advice covers every page of the
@@ -26,12 +32,10 @@ void AdviseHugePages(QByteArray& buffer) {
 }
 } // namespace
 
-// The text area edits in the room a buffer has beyond its text; with that
-// room given here, its first edit needs no copy of the whole text.
 QByteArray NewBuffer(qsizetype size) {
     try {
         QByteArray buffer;
-        buffer.reserve(size + TextBuffer::EditingRoom(size));
+        buffer.reserve(size + LineBreakRoom(size));
         buffer.resize(size);
         AdviseHugePages(buffer);
         return buffer;
@@ -43,7 +47,7 @@ QByteArray NewBuffer(qsizetype size) {
 void ResizeBuffer(QByteArray& buffer, qsizetype size) {
     try {
         if (buffer.capacity() < size)
-            buffer.reserve(size + TextBuffer::EditingRoom(size));
+            buffer.reserve(size + LineBreakRoom(size));
         buffer.resize(size);
         AdviseHugePages(buffer);
     } catch (const std::bad_alloc&) {

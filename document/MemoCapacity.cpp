@@ -1,7 +1,5 @@
 #include "document/MemoCapacity.h"
 
-#include "document/TextBuffer.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -9,7 +7,7 @@
 #include <sys/resource.h>
 
 namespace {
-// The line index takes one position per line; lines of fewer than 32 bytes
+// The line index takes four bytes per line; lines of fewer than 16 bytes
 // are rare enough to bound it by a quarter of the text.
 constexpr qint64 IndexShare = 4;
 
@@ -102,7 +100,6 @@ bool MemoCanHold(qsizetype bytes) {
     const qint64 half = *available / 2;
     if (qint64(bytes) > half)
         return false;
-    const qint64 needed =
-        qint64(bytes) + qint64(TextBuffer::EditingRoom(bytes)) + qint64(bytes) / IndexShare;
+    const qint64 needed = qint64(bytes) + qint64(bytes) / IndexShare;
     return needed <= half;
 }

@@ -30,8 +30,7 @@ void MemoDocument::Replace(qsizetype pos, qsizetype length, QByteArrayView bytes
     QByteArray removed;
     if (length > 0 && recordsRemoved && recordsRemoved())
         removed = buffer_.Slice(pos, length);
-    buffer_.Insert(pos + length, bytes);
-    buffer_.Erase(pos, length);
+    buffer_.Replace(pos, length, bytes);
     ++revision_;
     const qsizetype after = pos + bytes.size();
     const qsizetype newLastLine = buffer_.LineOf(near(after + 1));

@@ -53,7 +53,7 @@ void TMemoStrings::SetText(QByteArray text) {
         RequireCapacity(length);
         NormalizeLineBreaks(text, length, leads);
     }
-    if (length == memo_->TextLength() && Text() == QByteArrayView(text))
+    if (memo_->Buffer().Equals(text))
         return;
     if (!memo_->SetText(std::move(text)))
         Raise<EInvalidOperation>(QStringLiteral("Text exceeds memo capacity"));
@@ -96,13 +96,11 @@ void TMemoStrings::SaveToFile(const QString& fileName) {
     stream.Commit();
 }
 
-// The text goes out as the text area holds it, the two sides of its gap one
-// after the other, so nothing is moved or copied first.
+// The text goes out as the text area holds it, piece after piece, so
+// nothing is moved or copied first.
 void TMemoStrings::SaveToStream(TStream& stream) {
-    const auto [before, after] = memo_->Buffer().Parts();
-    for (const QByteArrayView part : {before, after})
-        if (!part.isEmpty())
-            stream.WriteBuffer(part.data(), part.size());
+    for (const QByteArrayView piece : memo_->Buffer().Pieces())
+        stream.WriteBuffer(piece.data(), piece.size());
 }
 
 // Reads what is left of the stream into one buffer of the measured size. A

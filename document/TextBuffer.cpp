@@ -1,211 +1,313 @@
 #include "document/TextBuffer.h"
 
 #include "document/Exceptions.h"
-#include "document/LineIndex.h"
+#include "document/TextBlock.h"
+#include "document/TextBlockIndexing.h"
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <optional>
 
-// The storage holds the text before the gap, the gap, and the text after it.
-// A text taken by Assign becomes the storage as it is, with an empty gap at
-// its end; the gap is made on the first edit that needs room.
+// No block is empty; an empty text has no blocks.
 struct TextBuffer::Impl {
-    QByteArray storage;
-    qsizetype gapStart = 0;
-    qsizetype gapLength = 0;
-    LineIndex lines;
+    explicit Impl(qsizetype blockSize) : blockSize(blockSize) {}
 
-    qsizetype Size() const { return storage.size() - gapLength; }
-    qsizetype Stored(qsizetype pos) const { return pos < gapStart ? pos : pos + gapLength; }
-    char At(qsizetype pos) const { return storage.constData()[Stored(pos)]; }
+    qsizetype blockSize;
+    std::vector<TextBlock> blocks;
+    qsizetype size = 0;
+    qsizetype breaks = 0;
+    // The block found last: lookups come in runs over nearby positions.
+    mutable size_t hint = 0;
 
+    // The block holding pos, for 0 <= pos < size.
+    size_t BlockAt(qsizetype pos) const;
+    // The block holding the line break of the given number, counted from 0.
+    size_t BlockOfBreak(qsizetype number) const;
+    bool CrBefore(size_t block) const { return block > 0 && blocks[block - 1].Last() == '\r'; }
     void CopyOut(qsizetype pos, qsizetype length, char* to) const;
-    // Makes the storage our own with a gap of at least length bytes; throws
-    // EOutOfMemory and keeps the text as it was.
-    void PrepareWrite(qsizetype length);
-    void MoveGap(qsizetype pos);
+    // Sets the places of the blocks from the given one on.
+    void Renumber(size_t from);
+};
+
+// What an edit puts in place of the blocks [first, end): the bytes of those
+// blocks with the edit made, cut into new blocks.
+struct TextBuffer::Rewrite {
+    size_t first = 0;
+    size_t end = 0;
+    std::vector<TextBlock> blocks;
+    // The next block's breaks, where the edit changed the byte before it.
+    std::optional<std::vector<quint32>> nextBreaks;
 };
 
 namespace {
 
-// Room beyond what an edit needs, in proportion to the text, so that typing
-// seldom grows the storage.
-qsizetype GapSlack(qsizetype size) {
-    return std::max<qsizetype>(4096, size / 32);
+QByteArray NewBytes(qsizetype size) {
+    try {
+        return QByteArray(size, Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        Raise<EOutOfMemory>();
+    }
 }
 
-bool Overlaps(QByteArrayView bytes, const QByteArray& storage) {
-    std::less<const char*> before;
-    return before(storage.constData(), bytes.data() + bytes.size()) &&
-           before(bytes.data(), storage.constData() + storage.size());
+// Cuts bytes into blocks of about blockSize sharing its store; one block
+// where it is no more than twice that.
+std::vector<TextBlock> Cut(const QByteArray& bytes, qsizetype blockSize) {
+    const qsizetype size = bytes.size();
+    if (size == 0)
+        return {};
+    const qsizetype count = size <= 2 * blockSize ? 1 : (size + blockSize - 1) / blockSize;
+    std::vector<TextBlock> blocks(static_cast<size_t>(count));
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        TextBlock& block = blocks[size_t(i)];
+        block.store = bytes;
+        block.offset = offset;
+        block.size = size / count + (i < size % count ? 1 : 0);
+        offset += block.size;
+    }
+    return blocks;
 }
 
 } // namespace
 
+size_t TextBuffer::Impl::BlockAt(qsizetype pos) const {
+    const auto holds = [this, pos](size_t at) {
+        return at < blocks.size() && blocks[at].start <= pos &&
+               pos < blocks[at].start + blocks[at].size;
+    };
+    if (holds(hint))
+        return hint;
+    if (holds(hint + 1))
+        return ++hint;
+    const auto after =
+        std::upper_bound(blocks.begin(), blocks.end(), pos,
+                         [](qsizetype at, const TextBlock& block) { return at < block.start; });
+    hint = size_t(after - blocks.begin()) - 1;
+    return hint;
+}
+
+size_t TextBuffer::Impl::BlockOfBreak(qsizetype number) const {
+    const auto after = std::upper_bound(
+        blocks.begin(), blocks.end(), number,
+        [](qsizetype at, const TextBlock& block) { return at < block.linesBefore; });
+    return size_t(after - blocks.begin()) - 1;
+}
+
 void TextBuffer::Impl::CopyOut(qsizetype pos, qsizetype length, char* to) const {
-    const char* from = storage.constData();
-    const qsizetype head = std::clamp<qsizetype>(gapStart - pos, 0, length);
-    std::memcpy(to, from + pos, size_t(head));
-    std::memcpy(to + head, from + Stored(pos + head), size_t(length - head));
-}
-
-void TextBuffer::Impl::PrepareWrite(qsizetype length) {
-    try {
-        if (!storage.isDetached()) {
-            storage.detach();
-        }
-        if (gapLength >= length) {
-            return;
-        }
-        const qsizetype stored = storage.size();
-        const qsizetype needed = length - gapLength;
-        // Room the array already has, as a loader may give it, comes first:
-        // growing a huge text in place is not free.
-        const qsizetype spare = storage.capacity() - stored;
-        const qsizetype slack = GapSlack(Size());
-        if (needed > std::numeric_limits<qsizetype>::max() - stored - slack) {
-            Raise<EOutOfMemory>();
-        }
-        const qsizetype grow = spare >= needed ? spare : needed + slack;
-        if (spare < needed) {
-            storage.reserve(stored + grow);
-        }
-        storage.resize(stored + grow);
-        char* bytes = storage.data();
-        const qsizetype after = gapStart + gapLength;
-        std::memmove(bytes + after + grow, bytes + after, size_t(stored - after));
-        gapLength += grow;
-    } catch (const std::bad_alloc&) {
-        Raise<EOutOfMemory>();
+    for (size_t at = length > 0 ? BlockAt(pos) : 0; length > 0; ++at) {
+        const TextBlock& block = blocks[at];
+        const qsizetype offset = pos - block.start;
+        const qsizetype count = std::min(length, block.size - offset);
+        std::memcpy(to, block.Data() + offset, size_t(count));
+        to += count;
+        pos += count;
+        length -= count;
     }
 }
 
-void TextBuffer::Impl::MoveGap(qsizetype pos) {
-    if (gapLength > 0 && pos != gapStart) {
-        char* bytes = storage.data();
-        if (pos < gapStart) {
-            std::memmove(bytes + pos + gapLength, bytes + pos, size_t(gapStart - pos));
-        } else {
-            std::memmove(bytes + gapStart, bytes + gapStart + gapLength, size_t(pos - gapStart));
-        }
+void TextBuffer::Impl::Renumber(size_t from) {
+    qsizetype start = 0;
+    qsizetype lines = 0;
+    if (from > 0) {
+        const TextBlock& before = blocks[from - 1];
+        start = before.start + before.size;
+        lines = before.linesBefore + qsizetype(before.breaks.size());
     }
-    gapStart = pos;
+    for (size_t at = from; at < blocks.size(); ++at) {
+        blocks[at].start = start;
+        blocks[at].linesBefore = lines;
+        start += blocks[at].size;
+        lines += qsizetype(blocks[at].breaks.size());
+    }
+    size = start;
+    breaks = lines;
 }
 
-qsizetype TextBuffer::EditingRoom(qsizetype size) {
-    return GapSlack(size);
-}
-
-TextBuffer::TextBuffer() : impl_(std::make_unique<Impl>()) {}
+TextBuffer::TextBuffer(qsizetype blockSize) : impl_(std::make_unique<Impl>(blockSize)) {}
 TextBuffer::~TextBuffer() = default;
 
 qsizetype TextBuffer::Size() const {
-    return impl_->Size();
+    return impl_->size;
 }
 
 char TextBuffer::At(qsizetype pos) const {
-    return impl_->At(pos);
+    const TextBlock& block = impl_->blocks[impl_->BlockAt(pos)];
+    return block.Data()[pos - block.start];
 }
 
 QByteArray TextBuffer::Slice(qsizetype pos, qsizetype length) const {
-    QByteArray slice;
-    try {
-        slice.resize(length);
-    } catch (const std::bad_alloc&) {
-        Raise<EOutOfMemory>();
-    }
+    QByteArray slice = NewBytes(length);
     impl_->CopyOut(pos, length, slice.data());
     return slice;
 }
 
 QByteArrayView TextBuffer::Range(qsizetype pos, qsizetype length, QByteArray& scratch) const {
     const Impl& d = *impl_;
-    if (pos + length <= d.gapStart || pos >= d.gapStart) {
-        return QByteArrayView(d.storage.constData() + d.Stored(pos), length);
-    }
-    try {
-        scratch.resize(length);
-    } catch (const std::bad_alloc&) {
-        Raise<EOutOfMemory>();
-    }
+    if (length <= 0)
+        return {};
+    const size_t first = d.BlockAt(pos);
+    const TextBlock& block = d.blocks[first];
+    qsizetype reach = block.start + block.size - pos;
+    for (size_t at = first;
+         reach < length && at + 1 < d.blocks.size() && d.blocks[at].RunsInto(d.blocks[at + 1]);
+         ++at)
+        reach += d.blocks[at + 1].size;
+    if (reach >= length)
+        return {block.Data() + (pos - block.start), length};
+    scratch = NewBytes(length);
     d.CopyOut(pos, length, scratch.data());
     return QByteArrayView(scratch.constData(), length);
 }
 
-void TextBuffer::Insert(qsizetype pos, QByteArrayView bytes) {
-    if (bytes.isEmpty()) {
-        return;
+bool TextBuffer::Equals(QByteArrayView bytes) const {
+    if (bytes.size() != impl_->size)
+        return false;
+    return std::all_of(impl_->blocks.begin(), impl_->blocks.end(), [bytes](const TextBlock& b) {
+        return std::memcmp(b.Data(), bytes.data() + b.start, size_t(b.size)) == 0;
+    });
+}
+
+TextBuffer::Rewrite TextBuffer::PlanRewrite(qsizetype pos, qsizetype removed,
+                                            QByteArrayView bytes) const {
+    const Impl& d = *impl_;
+    Rewrite plan;
+    const size_t count = d.blocks.size();
+    if (count > 0) {
+        plan.first = pos < d.size ? d.BlockAt(pos) : count - 1;
+        plan.end = (removed > 0 ? d.BlockAt(pos + removed - 1) : plan.first) + 1;
     }
+    const auto regionStart = [&] { return plan.first < plan.end ? d.blocks[plan.first].start : 0; };
+    const auto regionEnd = [&] {
+        return plan.first < plan.end ? d.blocks[plan.end - 1].start + d.blocks[plan.end - 1].size
+                                     : 0;
+    };
+    // Room for a neighbour as well, which a small remainder joins below.
+    const qsizetype kept = regionEnd() - regionStart() - removed;
+    if (bytes.size() > std::numeric_limits<qsizetype>::max() - kept - 2 * d.blockSize)
+        Raise<EOutOfMemory>();
+    // A small remainder joins a neighbour, so that blocks do not dwindle.
+    const qsizetype total = kept + bytes.size();
+    if (total < d.blockSize / 4) {
+        if (plan.end < count && total + d.blocks[plan.end].size <= 2 * d.blockSize)
+            ++plan.end;
+        else if (plan.first > 0 && total + d.blocks[plan.first - 1].size <= 2 * d.blockSize)
+            --plan.first;
+    }
+    const qsizetype start = regionStart();
+    const qsizetype end = regionEnd();
+    QByteArray content = NewBytes(end - start - removed + bytes.size());
+    char* to = content.data();
+    d.CopyOut(start, pos - start, to);
+    if (!bytes.isEmpty())
+        std::memcpy(to + (pos - start), bytes.data(), size_t(bytes.size()));
+    d.CopyOut(pos + removed, end - pos - removed, to + (pos - start) + bytes.size());
+    try {
+        plan.blocks = Cut(content, d.blockSize);
+        bool crBefore = d.CrBefore(plan.first);
+        for (TextBlock& block : plan.blocks) {
+            block.Index(crBefore);
+            crBefore = block.Last() == '\r';
+        }
+        if (plan.end < count && !d.blocks[plan.end].BreaksAgree(crBefore))
+            plan.nextBreaks = d.blocks[plan.end].BreaksWith(crBefore);
+        return plan;
+    } catch (const std::bad_alloc&) {
+        Raise<EOutOfMemory>();
+    }
+}
+
+// Nothing here allocates once the room is reserved, so the change is made
+// whole or not at all.
+void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes) {
+    if (removed == 0 && bytes.isEmpty())
+        return;
+    Rewrite plan = PlanRewrite(pos, removed, bytes);
     Impl& d = *impl_;
-    // Bytes of the text itself would move with the gap.
-    QByteArray copy;
-    if (Overlaps(bytes, d.storage)) {
+    const size_t replaced = plan.end - plan.first;
+    const size_t made = plan.blocks.size();
+    if (made > replaced) {
         try {
-            copy = bytes.toByteArray();
+            d.blocks.reserve(d.blocks.size() + made - replaced);
         } catch (const std::bad_alloc&) {
             Raise<EOutOfMemory>();
         }
-        bytes = copy;
     }
-    d.PrepareWrite(bytes.size());
-    const bool crBefore = pos > 0 && d.At(pos - 1) == '\r';
-    const bool lfAfter = pos < d.Size() && d.At(pos) == '\n';
-    d.lines.Replace(pos, 0, bytes, crBefore, lfAfter);
-    d.MoveGap(pos);
-    std::memcpy(d.storage.data() + pos, bytes.data(), size_t(bytes.size()));
-    d.gapStart += bytes.size();
-    d.gapLength -= bytes.size();
-}
-
-void TextBuffer::Erase(qsizetype pos, qsizetype length) {
-    if (length == 0) {
-        return;
-    }
-    Impl& d = *impl_;
-    d.PrepareWrite(0);
-    const bool crBefore = pos > 0 && d.At(pos - 1) == '\r';
-    const bool lfAfter = pos + length < d.Size() && d.At(pos + length) == '\n';
-    d.lines.Replace(pos, length, {}, crBefore, lfAfter);
-    d.MoveGap(pos);
-    d.gapLength += length;
+    const auto at = d.blocks.begin() + std::ptrdiff_t(plan.first);
+    const size_t common = std::min(replaced, made);
+    std::move(plan.blocks.begin(), plan.blocks.begin() + std::ptrdiff_t(common), at);
+    if (made > replaced)
+        d.blocks.insert(at + std::ptrdiff_t(common),
+                        std::make_move_iterator(plan.blocks.begin() + std::ptrdiff_t(common)),
+                        std::make_move_iterator(plan.blocks.end()));
+    else
+        d.blocks.erase(at + std::ptrdiff_t(common), at + std::ptrdiff_t(replaced));
+    if (plan.nextBreaks)
+        d.blocks[plan.first + made].breaks = std::move(*plan.nextBreaks);
+    d.Renumber(plan.first);
+    d.hint = plan.first;
 }
 
 void TextBuffer::Assign(QByteArray text) {
-    LineIndex lines;
-    lines.Build(text);
+    std::vector<TextBlock> blocks;
+    try {
+        blocks = Cut(text, impl_->blockSize);
+    } catch (const std::bad_alloc&) {
+        Raise<EOutOfMemory>();
+    }
+    IndexBlocks(blocks);
     Impl& d = *impl_;
-    d.storage = std::move(text);
-    d.gapStart = d.storage.size();
-    d.gapLength = 0;
-    d.lines = std::move(lines);
+    d.blocks = std::move(blocks);
+    d.hint = 0;
+    d.Renumber(0);
 }
 
 void TextBuffer::Clear() {
-    *impl_ = Impl();
+    *impl_ = Impl(impl_->blockSize);
 }
 
 QByteArrayView TextBuffer::Contiguous() {
     Impl& d = *impl_;
-    d.MoveGap(d.Size());
-    return QByteArrayView(d.storage.constData(), d.Size());
+    if (d.blocks.empty())
+        return {};
+    const auto apart = std::adjacent_find(
+        d.blocks.begin(), d.blocks.end(),
+        [](const TextBlock& block, const TextBlock& next) { return !block.RunsInto(next); });
+    if (apart != d.blocks.end()) {
+        QByteArray whole = NewBytes(d.size);
+        d.CopyOut(0, d.size, whole.data());
+        for (TextBlock& block : d.blocks) {
+            block.store = whole;
+            block.offset = block.start;
+        }
+    }
+    return {d.blocks.front().Data(), d.size};
 }
 
-std::pair<QByteArrayView, QByteArrayView> TextBuffer::Parts() const {
-    const Impl& d = *impl_;
-    const char* bytes = d.storage.constData();
-    return {QByteArrayView(bytes, d.gapStart),
-            QByteArrayView(bytes + d.gapStart + d.gapLength, d.Size() - d.gapStart)};
+std::vector<QByteArrayView> TextBuffer::Pieces() const {
+    std::vector<QByteArrayView> pieces;
+    const TextBlock* previous = nullptr;
+    for (const TextBlock& block : impl_->blocks) {
+        if (previous && previous->RunsInto(block))
+            pieces.back() = QByteArrayView(pieces.back().data(), pieces.back().size() + block.size);
+        else
+            pieces.push_back(block.Bytes());
+        previous = &block;
+    }
+    return pieces;
 }
 
 qsizetype TextBuffer::LineCount() const {
-    return impl_->lines.Count();
+    return impl_->breaks + 1;
 }
 
 qsizetype TextBuffer::LineStart(qsizetype line) const {
-    return impl_->lines.Start(line);
+    if (line == 0)
+        return 0;
+    const TextBlock& block = impl_->blocks[impl_->BlockOfBreak(line - 1)];
+    return block.start + block.breaks[size_t(line - 1 - block.linesBefore)];
 }
 
 qsizetype TextBuffer::LineEnd(qsizetype line) const {
@@ -213,9 +315,27 @@ qsizetype TextBuffer::LineEnd(qsizetype line) const {
 }
 
 qsizetype TextBuffer::LineOf(qsizetype pos) const {
-    return impl_->lines.LineOf(pos);
+    const Impl& d = *impl_;
+    if (pos >= d.size)
+        return d.breaks;
+    const TextBlock& block = d.blocks[d.BlockAt(pos)];
+    const auto after =
+        std::upper_bound(block.breaks.begin(), block.breaks.end(), quint32(pos - block.start));
+    return block.linesBefore + qsizetype(after - block.breaks.begin());
 }
 
+// Each store is counted once, however many blocks share it.
 qsizetype TextBuffer::MemoryUse() const {
-    return impl_->storage.capacity() + impl_->lines.MemoryUse();
+    const Impl& d = *impl_;
+    std::vector<std::pair<const char*, qsizetype>> stores;
+    qsizetype use = qsizetype(d.blocks.capacity() * sizeof(TextBlock));
+    for (const TextBlock& block : d.blocks) {
+        stores.emplace_back(block.store.constData(), block.store.capacity());
+        use += qsizetype(block.breaks.capacity() * sizeof(quint32));
+    }
+    std::sort(stores.begin(), stores.end());
+    stores.erase(std::unique(stores.begin(), stores.end()), stores.end());
+    for (const auto& store : stores)
+        use += store.second;
+    return use;
 }

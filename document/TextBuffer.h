@@ -3,14 +3,18 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <memory>
-#include <utility>
+#include <vector>
 
-// The document's bytes: a gap buffer of the whole text and an index of line
-// starts. A line ends after each CR LF pair; a lone CR or LF is an ordinary
+// The document's bytes, in blocks of about BlockSize so that an edit anywhere
+// in a huge text copies one block and no more, and the line starts each block
+// holds. A line ends after each CR LF pair; a lone CR or LF is an ordinary
 // byte. Positions are byte offsets, 0 <= pos <= Size().
 class TextBuffer {
 public:
-    TextBuffer();
+    static constexpr qsizetype BlockSize = 64 * 1024;
+
+    // blockSize: small ones let tests reach block edges with little text.
+    explicit TextBuffer(qsizetype blockSize = BlockSize);
     ~TextBuffer();
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
@@ -19,26 +23,25 @@ public:
     char At(qsizetype pos) const;
     // A copy of [pos, pos + length).
     QByteArray Slice(qsizetype pos, qsizetype length) const;
-    // The bytes of [pos, pos + length) as one contiguous view when they do
-    // not straddle the gap; otherwise copied into scratch. Valid until the
-    // next change.
+    // The bytes of [pos, pos + length) as one view where they lie together;
+    // otherwise copied into scratch. Valid until the next change.
     QByteArrayView Range(qsizetype pos, qsizetype length, QByteArray& scratch) const;
+    bool Equals(QByteArrayView bytes) const;
 
     // Edits; a failed allocation throws EOutOfMemory and changes nothing.
-    void Insert(qsizetype pos, QByteArrayView bytes);
-    void Erase(qsizetype pos, qsizetype length);
+    // bytes may be a view of this text.
+    void Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes);
+    void Insert(qsizetype pos, QByteArrayView bytes) { Replace(pos, 0, bytes); }
+    void Erase(qsizetype pos, qsizetype length) { Replace(pos, length, {}); }
     // Takes the bytes as the whole text without copying them.
     void Assign(QByteArray text);
-    // The spare capacity worth giving a text of this size before Assign: the
-    // first edits then make their gap in it instead of reallocating the text.
-    static qsizetype EditingRoom(qsizetype size);
     void Clear();
-    // The whole text, made contiguous; valid until the next change.
+    // The whole text, made one piece if it is not; valid until the next
+    // change.
     QByteArrayView Contiguous();
-    // The whole text as the bytes before the gap and those after it, in
-    // order, with nothing moved: for writing it out (writev) without the
-    // cost of Contiguous. Valid until the next change.
-    std::pair<QByteArrayView, QByteArrayView> Parts() const;
+    // The whole text in order as the fewest views: for writing it out
+    // without the cost of Contiguous. Valid until the next change.
+    std::vector<QByteArrayView> Pieces() const;
 
     // Line index: always at least one line.
     qsizetype LineCount() const;
@@ -53,5 +56,8 @@ public:
 
 private:
     struct Impl;
+    struct Rewrite;
+    Rewrite PlanRewrite(qsizetype pos, qsizetype removed, QByteArrayView bytes) const;
+
     std::unique_ptr<Impl> impl_;
 };

@@ -1,7 +1,8 @@
 // The text buffer and its line index under random edit sequences, checked
 // against a std::string after every step.
 //
-// Input: a sequence of operations, each an opcode byte and its operands.
+// Input: the block size, then a sequence of operations, each an opcode byte
+// and its operands.
 
 #include "document/TextBuffer.h"
 
@@ -57,6 +58,10 @@ void Check(const TextBuffer& buffer, const std::string& model) {
     const qsizetype size = qsizetype(model.size());
     Require(buffer.Size() == size, "size");
     Require(buffer.Slice(0, size) == View(model), "content");
+    std::string joined;
+    for (const QByteArrayView piece : buffer.Pieces())
+        joined.append(piece.data(), size_t(piece.size()));
+    Require(joined == model && buffer.Equals(View(model)), "pieces");
     const std::vector<qsizetype> starts = LineStarts(model);
     const qsizetype lines = qsizetype(starts.size());
     Require(buffer.LineCount() == lines, "line count");
@@ -86,12 +91,20 @@ qsizetype Position(FuzzedDataProvider& input, const std::string& model) {
 
 void Step(FuzzedDataProvider& input, TextBuffer& buffer, std::string& model) {
     switch (input.ConsumeIntegralInRange<int>(0, 7)) {
-    case 0:
-    case 1: {
+    case 0: {
         const qsizetype pos = Position(input, model);
         const std::string bytes = Bytes(input, 12);
         buffer.Insert(pos, View(bytes));
         model.insert(size_t(pos), bytes);
+        break;
+    }
+    case 1: {
+        const qsizetype pos = Position(input, model);
+        const qsizetype length =
+            qsizetype(input.ConsumeIntegralInRange<size_t>(0, model.size() - size_t(pos)));
+        const std::string bytes = Bytes(input, 12);
+        buffer.Replace(pos, length, View(bytes));
+        model.replace(size_t(pos), size_t(length), bytes);
         break;
     }
     case 2:
@@ -104,7 +117,7 @@ void Step(FuzzedDataProvider& input, TextBuffer& buffer, std::string& model) {
         break;
     }
     case 4: {
-        // The buffer's own bytes inserted into itself: they move with the gap.
+        // The buffer's own bytes inserted into itself, read while it changes.
         const qsizetype from = Position(input, model);
         const qsizetype length =
             qsizetype(input.ConsumeIntegralInRange<size_t>(0, model.size() - size_t(from)));
@@ -117,8 +130,8 @@ void Step(FuzzedDataProvider& input, TextBuffer& buffer, std::string& model) {
         break;
     }
     case 5: {
-        // Past the gap's slack, so that the storage grows; a text grown
-        // large enough is cut down instead, to keep each step quick.
+        // Enough to fill many blocks; a text grown large enough is cut down
+        // instead, to keep each step quick.
         if (model.size() > MostText) {
             buffer.Erase(0, qsizetype(model.size() / 2));
             model.erase(0, model.size() / 2);
@@ -155,7 +168,9 @@ void Step(FuzzedDataProvider& input, TextBuffer& buffer, std::string& model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    TextBuffer buffer;
+    // Tiny blocks put block edges everywhere; the default one is used too.
+    const auto blockSize = input.ConsumeIntegralInRange<qsizetype>(0, 64);
+    TextBuffer buffer(blockSize == 0 ? TextBuffer::BlockSize : blockSize);
     std::string model;
     Check(buffer, model);
     while (input.remaining_bytes() > 0) {

@@ -98,9 +98,12 @@ std::string Mismatch(TextBuffer& buffer, const std::string& model, EditSource& s
             return "read of " + std::to_string(pos) + "+" + std::to_string(length);
         }
     }
-    const auto [before, after] = buffer.Parts();
-    if (before.toByteArray() + after.toByteArray() != QByteArrayView(model.data(), size)) {
-        return "parts";
+    QByteArray joined;
+    for (const QByteArrayView piece : buffer.Pieces()) {
+        joined += piece;
+    }
+    if (joined != QByteArrayView(model.data(), size) || !buffer.Equals(joined)) {
+        return "pieces";
     }
     if (contiguous && buffer.Contiguous() != QByteArrayView(model.data(), size)) {
         return "contiguous text";
@@ -158,9 +161,11 @@ private slots:
         seeds.push_back(qEnvironmentVariableIsSet("TEXT_BUFFER_SEED")
                             ? qgetenv("TEXT_BUFFER_SEED").toULongLong()
                             : std::random_device{}());
+        // Tiny blocks put block edges everywhere, default ones keep one block.
+        const qsizetype blockSizes[] = {5, 64, TextBuffer::BlockSize};
         for (quint64 seed : seeds) {
             EditSource source(seed);
-            TextBuffer buffer;
+            TextBuffer buffer(blockSizes[seed % 3]);
             std::string model = source.Bytes(source.Below(2000));
             buffer.Assign(QByteArray(model.data(), qsizetype(model.size())));
             for (int step = 0; step < 1500; ++step) {
@@ -170,13 +175,14 @@ private slots:
                                                std::string("erase 2000 at 0"))
                                             : RandomStep(buffer, model, source);
                 const std::string wrong = Mismatch(buffer, model, source, step % 50 == 49);
-                QVERIFY2(wrong.empty(),
-                         qPrintable(
-                             QStringLiteral("seed %1 (rerun with TEXT_BUFFER_SEED), "
-                                            "step %2, %3: %4")
-                                 .arg(seed)
-                                 .arg(step)
-                                 .arg(QString::fromStdString(did), QString::fromStdString(wrong))));
+                QVERIFY2(
+                    wrong.empty(),
+                    qPrintable(QStringLiteral("seed %1 (rerun with TEXT_BUFFER_SEED), "
+                                              "block size %5, step %2, %3: %4")
+                                   .arg(seed)
+                                   .arg(step)
+                                   .arg(QString::fromStdString(did), QString::fromStdString(wrong))
+                                   .arg(blockSizes[seed % 3])));
             }
         }
     }
@@ -241,16 +247,19 @@ private slots:
         QFETCH(QByteArray, after);
         QFETCH(QList<int>, starts);
 
-        TextBuffer buffer;
-        buffer.Assign(before);
-        buffer.Erase(pos, erased);
-        buffer.Insert(pos, inserted);
-        QCOMPARE(buffer.Contiguous(), QByteArrayView(after));
-        QCOMPARE(buffer.LineCount(), starts.size());
-        for (int line = 0; line < starts.size(); ++line) {
-            QCOMPARE(buffer.LineStart(line), starts[line]);
-            const qsizetype end = line + 1 < starts.size() ? starts[line + 1] - 2 : after.size();
-            QCOMPARE(buffer.LineEnd(line), end);
+        for (const qsizetype blockSize : {qsizetype(1), qsizetype(2), TextBuffer::BlockSize}) {
+            TextBuffer buffer(blockSize);
+            buffer.Assign(before);
+            buffer.Erase(pos, erased);
+            buffer.Insert(pos, inserted);
+            QCOMPARE(buffer.Contiguous(), QByteArrayView(after));
+            QCOMPARE(buffer.LineCount(), starts.size());
+            for (int line = 0; line < starts.size(); ++line) {
+                QCOMPARE(buffer.LineStart(line), starts[line]);
+                const qsizetype end =
+                    line + 1 < starts.size() ? starts[line + 1] - 2 : after.size();
+                QCOMPARE(buffer.LineEnd(line), end);
+            }
         }
     }
 
@@ -263,24 +272,29 @@ private slots:
         QCOMPARE(buffer.Contiguous().data(), data);
         QCOMPARE(buffer.LineCount(), 2);
         QVERIFY(buffer.MemoryUse() >= buffer.Size());
-
-        buffer.Erase(0, 1);
-        QCOMPARE(buffer.Contiguous().data(), data);
     }
 
-    void firstEditsUseTheRoomGivenWithTheText() {
-        const qsizetype size = 1 << 20;
-        QByteArray text;
-        text.reserve(size + TextBuffer::EditingRoom(size));
-        text.fill('x', size);
+    void anEditCopiesOneBlockOfAHugeText() {
+        const qsizetype size = 64 * TextBuffer::BlockSize;
+        QByteArray text(size, 'x');
         const char* data = text.constData();
         TextBuffer buffer;
         buffer.Assign(std::move(text));
-        buffer.Insert(size, "\r\n");
-        buffer.Insert(0, "y");
-        QCOMPARE(buffer.Contiguous().data(), data);
-        QCOMPARE(buffer.Size(), size + 3);
+        const qsizetype middle = size / 2 + 10;
+        buffer.Replace(middle, 1, "\r\n");
+
+        const std::vector<QByteArrayView> pieces = buffer.Pieces();
+        QCOMPARE(pieces.size(), size_t(3));
+        QCOMPARE(pieces[0].data(), data);
+        QCOMPARE(pieces[2].data() + pieces[2].size(), data + size);
+        QVERIFY(pieces[1].size() <= 2 * TextBuffer::BlockSize + 2);
+        QVERIFY(buffer.MemoryUse() < size + size / 8);
         QCOMPARE(buffer.LineCount(), 2);
+        QCOMPARE(buffer.LineStart(1), middle + 2);
+        QByteArray scratch;
+        QCOMPARE(buffer.Range(0, middle - 10, scratch).data(), data);
+        QVERIFY(scratch.isEmpty());
+        QCOMPARE(buffer.Range(middle - 1, 4, scratch), QByteArrayView("x\r\nx"));
     }
 
     void editsLeaveASharedAssignedTextAlone() {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <vector>
+
+// A piece of the text: a slice of a byte store that is never written once
+// made, so that blocks can share it (the loaded file, a large paste), with
+// the line breaks that end in the piece and its place in the whole text.
+struct TextBlock {
+    QByteArray store;
+    qsizetype offset = 0;
+    qsizetype size = 0;
+    // The offset after the LF of each CR LF pair whose LF lies in this
+    // block; its CR may be the last byte of the block before.
+    std::vector<quint32> breaks;
+    // Kept by the text: where the block starts and the breaks before it.
+    qsizetype start = 0;
+    qsizetype linesBefore = 0;
+
+    const char* Data() const { return store.constData() + offset; }
+    QByteArrayView Bytes() const { return {Data(), size}; }
+    char Last() const { return Data()[size - 1]; }
+    // Whether next goes on in the same store right where this one ends.
+    bool RunsInto(const TextBlock& next) const;
+    // Finds the breaks anew; crBefore: the byte before the block is a CR.
+    // Throws std::bad_alloc, leaving them as they were.
+    void Index(bool crBefore);
+    // Whether the breaks agree with a new byte before the block, and their
+    // mended form when they do not.
+    bool BreaksAgree(bool crBefore) const;
+    std::vector<quint32> BreaksWith(bool crBefore) const;
+};
