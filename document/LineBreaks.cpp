@@ -1,6 +1,7 @@
 #include "document/LineBreaks.h"
 
 #include "document/FileBuffers.h"
+#include "document/Parallel.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <langinfo.h>
 #include <string>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,6 +18,8 @@
 namespace {
 constexpr char CR = '\r';
 constexpr char LF = '\n';
+// A large text is counted in parts of at least this, on several threads.
+constexpr qsizetype CountPartBytes = 4 * 1024 * 1024;
 
 struct ByteRange {
     unsigned char first;
@@ -62,14 +66,17 @@ qsizetype LoneBreakAt(const char* begin, const char* end, const char* p) {
     return (*p == LF && (p == begin || p[-1] != CR)) + (*p == CR && (p + 1 == end || p[1] != LF));
 }
 
+// The lone breaks at the positions [from, to) of the text [begin, end).
 #if defined(__SSE2__)
 // Sixteen bytes at a time, each compared with its neighbours.
-qsizetype LoneBreaks(const char* begin, const char* end) {
+qsizetype LoneBreaks(const char* begin, const char* end, const char* from, const char* to) {
     const __m128i cr = _mm_set1_epi8(CR);
     const __m128i lf = _mm_set1_epi8(LF);
-    qsizetype lone = LoneBreakAt(begin, end, begin);
-    const char* p = begin + 1;
-    for (; end - p >= 17; p += 16) {
+    qsizetype lone = 0;
+    const char* p = from;
+    if (p == begin && p < to)
+        lone += LoneBreakAt(begin, end, p++);
+    for (; to - p >= 16 && end - p >= 17; p += 16) {
         const auto load = [](const char* at) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         };
@@ -81,18 +88,34 @@ qsizetype LoneBreaks(const char* begin, const char* end) {
         if (const int mask = _mm_movemask_epi8(_mm_or_si128(loneLf, loneCr)))
             lone += __builtin_popcount(unsigned(mask));
     }
-    for (; p < end; ++p)
+    for (; p < to; ++p)
         lone += LoneBreakAt(begin, end, p);
     return lone;
 }
 #else
-qsizetype LoneBreaks(const char* begin, const char* end) {
+qsizetype LoneBreaks(const char* begin, const char* end, const char* from, const char* to) {
     qsizetype lone = 0;
-    for (const char* p = begin; p != end; ++p)
+    for (const char* p = from; p != to; ++p)
         lone += LoneBreakAt(begin, end, p);
     return lone;
 }
 #endif
+
+qsizetype LoneBreaks(const char* begin, const char* end) {
+    const qsizetype size = end - begin;
+    const size_t parts = ParallelParts(size, CountPartBytes);
+    const auto bound = [=](size_t part) {
+        return begin + size * qsizetype(part) / qsizetype(parts);
+    };
+    std::vector<qsizetype> counts(parts);
+    RunInParallel(parts, [&](size_t part) {
+        counts[part] = LoneBreaks(begin, end, bound(part), bound(part + 1));
+    });
+    qsizetype lone = 0;
+    for (const qsizetype count : counts)
+        lone += count;
+    return lone;
+}
 
 // Where the last `byte` stands in [begin, end), or null.
 const char* FindLast(const char* begin, const char* end, char byte) {

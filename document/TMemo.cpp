@@ -15,6 +15,7 @@
 #include "document/MemoPainter.h"
 #include "document/MemoScrollBar.h"
 #include "document/MemoView.h"
+#include "document/Parallel.h"
 #include "document/TMemoStrings.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ bool TMemo::CanHold(qsizetype bytes) const {
 }
 
 bool TMemo::SetText(QByteArray text) {
-    if (const qsizetype nul = text.indexOf('\0'); nul >= 0)
+    if (const qsizetype nul = ParallelIndexOf(text, '\0'); nul >= 0)
         text.truncate(nul);
     try {
         document_.Assign(std::move(text));

@@ -3,16 +3,21 @@
 #include "document/FileBuffers.h"
 #include "document/FileErrors.h"
 #include "document/LineBreaks.h"
+#include "document/Parallel.h"
+#include "document/ParallelRead.h"
 #include "document/TFileStream.h"
 #include "document/TMemo.h"
 #include "document/TextBuffer.h"
 
 #include <QFile>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 // Read after the measured size is filled, to find whether the file grew.
 constexpr qint64 ProbeSize = 64 * 1024;
+// From this size on a regular file is read on several threads.
+constexpr qint64 ParallelReadSize = 16 * 1024 * 1024;
 
 // Ends the update on every way out of a load.
 class UpdateScope {
@@ -37,6 +42,20 @@ qint64 ReadSome(TStream& stream, char* buffer, qint64 count) {
         Raise<EReadError>();
     return moved;
 }
+
+// The first count bytes of a large regular file, read at once on several
+// threads; 0 where the stream is of another kind, to be read as it comes.
+qint64 ReadLargeFile(TStream& stream, qint64 position, char* buffer, qint64 count) {
+    const auto* handle = dynamic_cast<const THandleStream*>(&stream);
+    struct stat status {};
+    if (count < ParallelReadSize || !handle || ::fstat(handle->Handle(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return 0;
+    const qint64 filled = ReadFileInParallel(handle->Handle(), position, buffer, count);
+    if (stream.Seek(position + filled, TStream::Origin::Beginning) < 0)
+        Raise<EReadError>();
+    return filled;
+}
 } // namespace
 
 QByteArrayView TMemoStrings::Text() const {
@@ -44,7 +63,7 @@ QByteArrayView TMemoStrings::Text() const {
 }
 
 void TMemoStrings::SetText(QByteArray text) {
-    const qsizetype nul = text.indexOf('\0');
+    const qsizetype nul = ParallelIndexOf(text, '\0');
     if (nul >= 0)
         text.truncate(nul);
     const LeadBytes& leads = LocaleLeadBytes();
@@ -114,7 +133,7 @@ QByteArray TMemoStrings::ReadToEnd(TStream& stream) {
     const qint64 expected = RemainingBytes(stream, position);
     RequireCapacity(expected);
     QByteArray buffer = NewBuffer(expected);
-    qsizetype filled = 0;
+    qsizetype filled = ReadLargeFile(stream, position, buffer.data(), expected);
     qint64 limit = -1;
     bool remeasured = expected == 0;
     for (;;) {

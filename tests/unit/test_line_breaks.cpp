@@ -19,6 +19,7 @@ private slots:
     void double_byte_characters_hide_break_bytes();
     void lead_bytes_follow_the_character_set();
     void long_mixed_text_matches_a_byte_walk();
+    void huge_text_counted_in_parts_matches_a_byte_walk();
     void unchanged_text_keeps_its_buffer();
 };
 
@@ -100,6 +101,22 @@ void LineBreaksTest::long_mixed_text_matches_a_byte_walk() {
     QCOMPARE(Normalized(text), Normalized(text, onlyUnusedLead));
     QVERIFY(!Normalized(text).contains("\n\n"));
     QVERIFY(!Normalized(text).contains("\r\r"));
+}
+
+// Counted on several threads, a pair cut by the edge between two parts must
+// count once; ending a byte shorter moves every edge.
+void LineBreaksTest::huge_text_counted_in_parts_matches_a_byte_walk() {
+    QByteArray unit;
+    const char pieces[][3] = {"a", "\r", "\n", "\r\n", "\n\r", "bc"};
+    for (int i = 0; i < 997; ++i)
+        unit += pieces[(i * 5 + i / 7) % 6];
+    const QByteArray text = unit.repeated(24 * 1024 * 1024 / unit.size());
+    LeadBytes onlyUnusedLead;
+    onlyUnusedLead.set(0xFF);
+    for (qsizetype cut = 0; cut < 4; ++cut) {
+        const QByteArrayView part = QByteArrayView(text).chopped(cut);
+        QCOMPARE(NormalizedLength(part, {}), NormalizedLength(part, onlyUnusedLead));
+    }
 }
 
 void LineBreaksTest::unchanged_text_keeps_its_buffer() {

@@ -1,5 +1,6 @@
 #include "document/Exceptions.h"
 #include "document/FileErrors.h"
+#include "document/ParallelRead.h"
 #include "document/TFileStream.h"
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
@@ -152,6 +153,7 @@ private slots:
     void reads_to_the_real_end_data();
     void reads_to_the_real_end();
     void a_writer_that_never_stops_cannot_keep_the_load_going();
+    void large_files_are_read_whole_in_parts();
     void open_failures_name_the_full_path_and_reason_data();
     void open_failures_name_the_full_path_and_reason();
     void non_regular_files_fail_at_once();
@@ -277,6 +279,28 @@ void MemoStringsTest::a_writer_that_never_stops_cannot_keep_the_load_going() {
     EndlessStream stream;
     memo_->Lines()->LoadFromStream(stream);
     QCOMPARE(memo_->TextLength(), qsizetype(2000000));
+}
+
+// Large enough to be read on several threads: each part lands in its place,
+// from where the stream stood, and the text still ends at its first NUL.
+void MemoStringsTest::large_files_are_read_whole_in_parts() {
+    QByteArray content;
+    for (int line = 0; content.size() < 40 * 1024 * 1024; ++line)
+        content += QByteArray::number(line) + " lines of text\r\n";
+    const qsizetype nul = 30 * 1024 * 1024 + 5;
+    content[nul] = '\0';
+    WriteFile(Path("large"), content);
+    TFileStream stream(Local(Path("large")), TFileStream::Mode::OpenRead);
+    QCOMPARE(stream.Seek(3, TStream::Origin::Beginning), qint64(3));
+    memo_->Lines()->LoadFromStream(stream);
+    QCOMPARE(memo_->TextLength(), nul - 3);
+    QVERIFY(Held(*memo_) == QByteArrayView(content).sliced(3, nul - 3));
+
+    // A file that ended sooner than measured gives what it had.
+    QByteArray buffer(content.size() + (20 << 20), Qt::Uninitialized);
+    QCOMPARE(ReadFileInParallel(stream.Handle(), 0, buffer.data(), buffer.size()),
+             qint64(content.size()));
+    QVERIFY(buffer.startsWith(content));
 }
 
 void MemoStringsTest::open_failures_name_the_full_path_and_reason_data() {
