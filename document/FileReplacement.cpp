@@ -183,6 +183,14 @@ bool FileReplacement::Reserve(int output, qint64 end) {
     return false;
 }
 
+void FileReplacement::StartWriteback(int output, qint64 end) {
+    const qint64 whole = end - end % WritePiece;
+    if (whole <= writebackEnd_)
+        return;
+    ::sync_file_range(output, writebackEnd_, whole - writebackEnd_, SYNC_FILE_RANGE_WRITE);
+    writebackEnd_ = whole;
+}
+
 void FileReplacement::Finish(int output, qint64 length) {
     if (inPlace_ && ::ftruncate(output, length) != 0)
         FailWrite();

@@ -17,6 +17,14 @@ struct stat;
 // fails before an old byte changes.
 class FileReplacement {
 public:
+    // A save writes up to the next mebibyte of the file at a time, as dd
+    // with bs=1M does. For a larger write the system fills its page cache
+    // in 2 MiB pieces, taken from the free memory blocks that a virtual
+    // machine hands back to its host; every first touch of such a piece
+    // then waits for the host, which made one large write several times
+    // slower than dd's.
+    static constexpr qint64 WritePiece = 1 << 20;
+
     // Finds the file that gets the new content and opens the output. Raises
     // EFCreateError, and then nothing on disk has changed.
     explicit FileReplacement(const QByteArray& fileName);
@@ -29,6 +37,10 @@ public:
     // Makes sure the output can grow to `end` bytes; false (errno set) when
     // the disk has no room, with the file as it was.
     bool Reserve(int output, qint64 end);
+    // Sends the whole pieces written before `end` to the disk without
+    // waiting, so that writing and flushing overlap and Finish waits for
+    // the rest only. Failures show at Finish.
+    void StartWriteback(int output, qint64 end);
     // Cuts the output to `length` bytes and flushes it to disk. Raises
     // EWriteError.
     void Finish(int output, qint64 length);
@@ -53,4 +65,5 @@ private:
     bool published_ = false;
     qint64 originalSize_ = 0;
     qint64 reserved_ = 0;
+    qint64 writebackEnd_ = 0;
 };

@@ -132,9 +132,16 @@ TFileStream::TFileStream(const QByteArray& fileName, Mode mode) {
 TFileStream::~TFileStream() = default;
 
 qint64 TFileStream::Write(const void* buffer, qint64 count) {
-    if (replacement_ && !replacement_->Reserve(Handle(), Position() + count))
+    if (!replacement_)
+        return THandleStream::Write(buffer, count);
+    const qint64 position = Position();
+    if (position < 0 || !replacement_->Reserve(Handle(), position + count))
         return -1;
-    return THandleStream::Write(buffer, count);
+    const qint64 piece = FileReplacement::WritePiece;
+    const qint64 written = THandleStream::Write(buffer, qMin(count, piece - position % piece));
+    if (written > 0)
+        replacement_->StartWriteback(Handle(), position + written);
+    return written;
 }
 
 void TFileStream::Commit() {
