@@ -42,7 +42,7 @@ void MemoDocument::Replace(qsizetype pos, qsizetype length, QByteArrayView bytes
         selectionChanged();
 }
 
-void MemoDocument::Assign(QByteArray text) {
+void MemoDocument::Assign(IndexedText text) {
     buffer_.Assign(std::move(text));
     ++revision_;
     selection_ = {};

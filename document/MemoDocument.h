@@ -43,7 +43,7 @@ public:
     // Replaces [pos, pos + length) with bytes, all or nothing; the caret goes
     // after the inserted bytes.
     void Replace(qsizetype pos, qsizetype length, QByteArrayView bytes);
-    void Assign(QByteArray text);
+    void Assign(IndexedText text);
     QByteArrayView Contiguous() { return buffer_.Contiguous(); }
 
     // The position itself, or the start of the CR LF it would split.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QtGlobal>
 #include <functional>
 
@@ -13,7 +12,3 @@ size_t ParallelParts(qsizetype size, qsizetype minimum);
 // part whose thread cannot start runs on the caller. Rethrows the first
 // failure.
 void RunInParallel(size_t parts, const std::function<void(size_t part)>& work);
-
-// Where the first byte of the given value stands in text, or -1; a large
-// text is searched in parts on several threads.
-qsizetype ParallelIndexOf(QByteArrayView text, char byte);

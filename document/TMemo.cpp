@@ -15,7 +15,6 @@
 #include "document/MemoPainter.h"
 #include "document/MemoScrollBar.h"
 #include "document/MemoView.h"
-#include "document/Parallel.h"
 #include "document/TMemoStrings.h"
 
 #include <QApplication>
@@ -77,7 +76,7 @@ void TMemo::Guarded(const std::function<void()>& work) {
 // --- whole-text operations -------------------------------------------------
 
 void TMemo::Clear() {
-    SetText({});
+    SetText(QByteArray());
     emit Change();
 }
 
@@ -92,14 +91,23 @@ bool TMemo::CanHold(qsizetype bytes) const {
 }
 
 bool TMemo::SetText(QByteArray text) {
-    if (const qsizetype nul = ParallelIndexOf(text, '\0'); nul >= 0)
-        text.truncate(nul);
     try {
-        document_.Assign(std::move(text));
+        IndexedText indexed = document_.Buffer().Index(text);
+        if (const qsizetype nul = indexed.scan.firstNul; nul >= 0) {
+            // Let go of the index's shares first, so that the cut copies nothing.
+            indexed = {};
+            text.truncate(nul);
+            indexed = document_.Buffer().Index(text);
+        }
+        document_.Assign(std::move(indexed));
     } catch (const EOutOfMemory&) {
         return false;
     }
     return true;
+}
+
+void TMemo::SetText(IndexedText text) {
+    document_.Assign(std::move(text));
 }
 
 void TMemo::TextReplaced() {

@@ -50,6 +50,8 @@ public:
     // memory for its line index could not be had); the old text stays. The
     // caller announces the change.
     bool SetText(QByteArray text);
+    // Takes a text that Buffer().Index cut and that holds no NUL.
+    void SetText(IndexedText text);
     // Drawing off and on; switching it on repaints in full.
     void SetRedraw(bool on);
     bool Modified() const { return modified_; }

@@ -3,7 +3,6 @@
 #include "document/FileBuffers.h"
 #include "document/FileErrors.h"
 #include "document/LineBreaks.h"
-#include "document/Parallel.h"
 #include "document/ParallelRead.h"
 #include "document/TFileStream.h"
 #include "document/TMemo.h"
@@ -62,21 +61,43 @@ QByteArrayView TMemoStrings::Text() const {
     return memo_->Text();
 }
 
+// One pass over the text indexes it and tells whether it is already as the
+// text area takes it, as a file of CR LF lines is.
 void TMemoStrings::SetText(QByteArray text) {
-    const qsizetype nul = ParallelIndexOf(text, '\0');
-    if (nul >= 0)
-        text.truncate(nul);
+    IndexedText indexed = Index(text);
+    const TextBlockScan scan = indexed.scan;
+    if (scan.firstNul >= 0 || scan.loneBreaks > 0 || LocaleLeadBytes().any()) {
+        // Its shares of the text would make the changes copy the whole text.
+        indexed = {};
+        Normalize(text, scan);
+        indexed = Index(text);
+    }
+    if (memo_->Buffer().Equals(text))
+        return;
+    memo_->SetText(std::move(indexed));
+    emit memo_->Change();
+}
+
+// Up to the first NUL, with every line break made CR LF.
+void TMemoStrings::Normalize(QByteArray& text, const TextBlockScan& scan) const {
+    if (scan.firstNul >= 0)
+        text.truncate(scan.firstNul);
     const LeadBytes& leads = LocaleLeadBytes();
-    const qsizetype length = NormalizedLength(text, leads);
+    // Lead bytes hide break bytes from the scan, and a cut changes the count.
+    const qsizetype length = leads.any() || scan.firstNul >= 0 ? NormalizedLength(text, leads)
+                                                               : text.size() + scan.loneBreaks;
     if (length != text.size()) {
         RequireCapacity(length);
         NormalizeLineBreaks(text, length, leads);
     }
-    if (memo_->Buffer().Equals(text))
-        return;
-    if (!memo_->SetText(std::move(text)))
+}
+
+IndexedText TMemoStrings::Index(const QByteArray& text) const {
+    try {
+        return memo_->Buffer().Index(text);
+    } catch (const EOutOfMemory&) {
         Raise<EInvalidOperation>(QStringLiteral("Text exceeds memo capacity"));
-    emit memo_->Change();
+    }
 }
 
 void TMemoStrings::Clear() {

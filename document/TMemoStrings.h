@@ -7,6 +7,8 @@
 
 class TMemo;
 class TStream;
+struct IndexedText;
+struct TextBlockScan;
 
 // The text area's whole-text list: the text as one piece, and its load from
 // and save to text files. A text file is plain bytes; on loading CR, LF and
@@ -40,6 +42,8 @@ public:
 private:
     void SetUpdateState(bool updating);
     QByteArray ReadToEnd(TStream& stream);
+    void Normalize(QByteArray& text, const TextBlockScan& scan) const;
+    IndexedText Index(const QByteArray& text) const;
     void RequireCapacity(qsizetype bytes) const;
 
     TMemo* memo_;

@@ -10,42 +10,90 @@ bool TextBlock::RunsInto(const TextBlock& next) const {
 }
 
 namespace {
-// Adds the offset after each LF in [from, size) of data that has a CR before
-// it; from > 0.
-void FindPairs(const char* data, qsizetype from, qsizetype size, std::vector<quint32>& found) {
-    qsizetype at = from;
+struct Edges {
+    bool crBefore;
+    bool lfAfter;
+};
+
+// The byte at `at` beside its neighbours.
+void ScanByte(const char* data, qsizetype at, qsizetype size, Edges edges,
+              std::vector<quint32>& found, TextBlockScan& scan) {
+    const bool crBefore = at > 0 ? data[at - 1] == '\r' : edges.crBefore;
+    const bool lfAfter = at + 1 < size ? data[at + 1] == '\n' : edges.lfAfter;
+    switch (data[at]) {
+    case '\n':
+        if (crBefore)
+            found.push_back(quint32(at + 1));
+        else
+            ++scan.loneBreaks;
+        break;
+    case '\r':
+        scan.loneBreaks += lfAfter ? 0 : 1;
+        break;
+    case '\0':
+        if (scan.firstNul < 0)
+            scan.firstNul = at;
+        break;
+    default:
+        break;
+    }
+}
+
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, each beside the byte before it.
+// Sixteen bytes at a time, each beside the bytes before and after it, from
+// at > 0 for as long as all of them lie in the block; returns where it ended.
+qsizetype ScanWide(const char* data, qsizetype at, qsizetype size, std::vector<quint32>& found,
+                   TextBlockScan& scan) {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; size - at >= 16; at += 16) {
-        const auto load = [](const char* p) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        };
-        const __m128i pairs = _mm_and_si128(_mm_cmpeq_epi8(load(data + at), lf),
-                                            _mm_cmpeq_epi8(load(data + at - 1), cr));
-        for (unsigned mask = unsigned(_mm_movemask_epi8(pairs)); mask != 0; mask &= mask - 1)
-            found.push_back(quint32(at + __builtin_ctz(mask) + 1));
+    const __m128i nul = _mm_setzero_si128();
+    const auto load = [data](qsizetype p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+    };
+    const auto mask = [](__m128i bytes) { return unsigned(_mm_movemask_epi8(bytes)); };
+    for (; size - at >= 17; at += 16) {
+        const __m128i current = load(at);
+        const __m128i isLf = _mm_cmpeq_epi8(current, lf);
+        const __m128i isCr = _mm_cmpeq_epi8(current, cr);
+        const __m128i isNul = _mm_cmpeq_epi8(current, nul);
+        // Most runs of sixteen hold none of these.
+        if (mask(_mm_or_si128(_mm_or_si128(isLf, isCr), isNul)) == 0)
+            continue;
+        const __m128i crBefore = _mm_cmpeq_epi8(load(at - 1), cr);
+        const __m128i lfAfter = _mm_cmpeq_epi8(load(at + 1), lf);
+        for (unsigned pairs = mask(_mm_and_si128(isLf, crBefore)); pairs != 0; pairs &= pairs - 1)
+            found.push_back(quint32(at + __builtin_ctz(pairs) + 1));
+        const unsigned lone =
+            mask(_mm_or_si128(_mm_andnot_si128(crBefore, isLf), _mm_andnot_si128(lfAfter, isCr)));
+        if (lone != 0)
+            scan.loneBreaks += __builtin_popcount(lone);
+        if (const unsigned nuls = mask(isNul); nuls && scan.firstNul < 0)
+            scan.firstNul = at + __builtin_ctz(nuls);
     }
-#endif
-    for (; at < size; ++at)
-        if (data[at] == '\n' && data[at - 1] == '\r')
-            found.push_back(quint32(at + 1));
+    return at;
 }
+#else
+qsizetype ScanWide(const char*, qsizetype at, qsizetype, std::vector<quint32>&, TextBlockScan&) {
+    return at;
+}
+#endif
 } // namespace
 
 // The found offsets are gathered in a scratch list first, so that each block
 // keeps a list of exactly its own length.
-void TextBlock::Index(bool crBefore) {
+TextBlockScan TextBlock::Index(bool crBefore, bool lfAfter) {
     thread_local std::vector<quint32> found;
     found.clear();
-    if (size == 0)
-        return breaks.clear();
+    TextBlockScan scan;
     const char* data = Data();
-    if (data[0] == '\n' && crBefore)
-        found.push_back(1);
-    FindPairs(data, 1, size, found);
+    const Edges edges{crBefore, lfAfter};
+    qsizetype at = 0;
+    if (size > 0)
+        ScanByte(data, at++, size, edges, found, scan);
+    for (at = ScanWide(data, at, size, found, scan); at < size; ++at)
+        ScanByte(data, at, size, edges, found, scan);
     breaks.assign(found.begin(), found.end());
+    return scan;
 }
 
 bool TextBlock::BreaksAgree(bool crBefore) const {

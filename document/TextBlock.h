@@ -4,6 +4,14 @@
 #include <QByteArrayView>
 #include <vector>
 
+// What a look at every byte of a block finds besides its line breaks.
+struct TextBlockScan {
+    // The offset of the first NUL, or -1.
+    qsizetype firstNul = -1;
+    // CRs without an LF behind them and LFs without a CR before them.
+    qsizetype loneBreaks = 0;
+};
+
 // A piece of the text: a slice of a byte store that is never written once
 // made, so that blocks can share it (the loaded file, a large paste), with
 // the line breaks that end in the piece and its place in the whole text.
@@ -23,9 +31,10 @@ struct TextBlock {
     char Last() const { return Data()[size - 1]; }
     // Whether next goes on in the same store right where this one ends.
     bool RunsInto(const TextBlock& next) const;
-    // Finds the breaks anew; crBefore: the byte before the block is a CR.
-    // Throws std::bad_alloc, leaving them as they were.
-    void Index(bool crBefore);
+    // Finds the breaks anew; crBefore: the byte before the block is a CR,
+    // lfAfter: the byte after it an LF. Throws std::bad_alloc, leaving them
+    // as they were.
+    TextBlockScan Index(bool crBefore, bool lfAfter = false);
     // Whether the breaks agree with a new byte before the block, and their
     // mended form when they do not.
     bool BreaksAgree(bool crBefore) const;

@@ -250,16 +250,20 @@ void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes)
     d.hint = plan.first;
 }
 
-void TextBuffer::Assign(QByteArray text) {
-    std::vector<TextBlock> blocks;
+IndexedText TextBuffer::Index(QByteArray text) const {
+    IndexedText indexed;
     try {
-        blocks = Cut(text, impl_->blockSize);
+        indexed.blocks = Cut(text, impl_->blockSize);
     } catch (const std::bad_alloc&) {
         Raise<EOutOfMemory>();
     }
-    IndexBlocks(blocks);
+    indexed.scan = IndexBlocks(indexed.blocks);
+    return indexed;
+}
+
+void TextBuffer::Assign(IndexedText text) {
     Impl& d = *impl_;
-    d.blocks = std::move(blocks);
+    d.blocks = std::move(text.blocks);
     d.hint = 0;
     d.Renumber(0);
 }

@@ -1,9 +1,18 @@
 #pragma once
 
+#include "document/TextBlock.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <memory>
 #include <vector>
+
+// A whole text cut into blocks with its line breaks found, for a buffer to
+// take at once, and what the same pass over it found besides.
+struct IndexedText {
+    std::vector<TextBlock> blocks;
+    TextBlockScan scan;
+};
 
 // The document's bytes, in blocks of about BlockSize so that an edit anywhere
 // in a huge text copies one block and no more, and the line starts each block
@@ -33,8 +42,12 @@ public:
     void Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes);
     void Insert(qsizetype pos, QByteArrayView bytes) { Replace(pos, 0, bytes); }
     void Erase(qsizetype pos, qsizetype length) { Replace(pos, length, {}); }
+    // Cuts the bytes into this buffer's blocks without copying them, on
+    // several threads for a large text. Throws EOutOfMemory.
+    IndexedText Index(QByteArray text) const;
     // Takes the bytes as the whole text without copying them.
-    void Assign(QByteArray text);
+    void Assign(IndexedText text);
+    void Assign(QByteArray text) { Assign(Index(std::move(text))); }
     void Clear();
     // The whole text, made one piece if it is not; valid until the next
     // change.

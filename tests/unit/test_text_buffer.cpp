@@ -1,4 +1,5 @@
 #include "document/Exceptions.h"
+#include "document/LineBreaks.h"
 #include "document/TextBuffer.h"
 
 #include <QFile>
@@ -260,6 +261,21 @@ private slots:
                     line + 1 < starts.size() ? starts[line + 1] - 2 : after.size();
                 QCOMPARE(buffer.LineEnd(line), end);
             }
+        }
+    }
+
+    // What a load relies on to leave a text of CR LF lines as it is, and to
+    // know how long the normalised one becomes: the count must agree with
+    // the byte walk wherever the block edges fall.
+    void indexingCountsLoneBreaksAndFindsTheFirstNul() {
+        EditSource source(7);
+        for (int round = 0; round < 40; ++round) {
+            const std::string bytes = source.Bytes(1 + source.Below(600));
+            const QByteArray text(bytes.data(), qsizetype(bytes.size()));
+            const qsizetype blockSize = 1 + source.Below(round % 2 == 0 ? 40 : 400);
+            const TextBlockScan scan = TextBuffer(blockSize).Index(text).scan;
+            QCOMPARE(scan.loneBreaks, NormalizedLength(text, {}) - text.size());
+            QCOMPARE(scan.firstNul, text.indexOf('\0'));
         }
     }
 
