@@ -101,18 +101,20 @@ void RunFileCase(const FileCase& file, const std::string& benchBinary, const QDi
     }
     const double bytes = double(QFileInfo(input).size());
     const double cat = BestTime({"cat", input.toStdString()}, 3);
-    // Each time the better of two runs: on a virtual machine the first touch
+    // Each time the best of three runs: on a virtual machine the first touch
     // of fresh memory, by the process or by the page cache, can cost more
-    // than the work itself.
+    // than the work itself, and from run to run by half as much again.
     QString failure;
     QMap<QString, double> figures = RunEditor(benchBinary, input, saved, output, failure);
-    const QMap<QString, double> second = RunEditor(benchBinary, input, saved, output, failure);
-    for (auto it = second.begin(); it != second.end(); ++it) {
-        const double first = figures.value(it.key(), -1);
-        const bool faster = it.key().endsWith(QStringLiteral("_ms")) && it.value() >= 0 &&
-                            (first < 0 || it.value() < first);
-        if (faster || !figures.contains(it.key())) {
-            figures[it.key()] = it.value();
+    for (int run = 1; run < 3; ++run) {
+        const QMap<QString, double> next = RunEditor(benchBinary, input, saved, output, failure);
+        for (auto it = next.begin(); it != next.end(); ++it) {
+            const double best = figures.value(it.key(), -1);
+            const bool faster = it.key().endsWith(QStringLiteral("_ms")) && it.value() >= 0 &&
+                                (best < 0 || it.value() < best);
+            if (faster || !figures.contains(it.key())) {
+                figures[it.key()] = it.value();
+            }
         }
     }
     // Nothing of the saves left to write back while dd is timed.
