@@ -21,13 +21,15 @@ constexpr int StoredPixelsPerInch = 96;
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    // The font first, so that the components take it as they are made.
+    AdaptToScreen();
     setupUi(this);
+    LeaveBackgroundToWindow();
     OpenDialog1 = new TOpenDialog(this);
     SaveDialog1 = new TSaveDialog(this);
     ImageList1 = new TImageList(this);
     ToolBar1->SetImages(ImageList1);
     BindHandlers();
-    AdaptToScreen();
     RefreshMenuLevel(MainMenu1);
     for (QMenu* menu : {Soubor1, Editace1})
         connect(menu, &QMenu::aboutToShow, menu, [menu] { RefreshMenuLevel(menu); });
@@ -78,6 +80,14 @@ void TForm1::AdaptToScreen() {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(qMax(1, qRound(height / ratio)));
     setFont(font);
+}
+
+// The tool bar and the text area always cover the client area, and the
+// window's own background, of the same colour, shows wherever they do not;
+// two more fills of the whole area would only slow the first paint.
+void TForm1::LeaveBackgroundToWindow() {
+    ClientArea->viewport()->setAutoFillBackground(false);
+    ClientContents->setAutoFillBackground(false);
 }
 
 // The frame's size is known only once the window manager has framed the

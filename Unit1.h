@@ -40,6 +40,7 @@ private:
     void BindHandlers();
     void Bind(QObject* source, Handler handler);
     void AdaptToScreen();
+    void LeaveBackgroundToWindow();
     void PlaceOuterFrame();
 
     bool outerFramePlaced_ = false;

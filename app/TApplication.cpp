@@ -8,12 +8,19 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
 #include <new>
 
+// The application icon, compiled in as an XPM array: decoding it directly
+// skips the image reader's look-up of file types and image plugins.
+#include "resources/icon/pero-32.xpm"
+
 namespace {
+const char* const* const MAINICON = pero_32;
+
 // Nothing is kept between runs: Qt's own file dialog would otherwise read and
 // write its folders and history in a settings file.
 void KeepNoSettings() {
@@ -49,8 +56,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationDisplayName(QString());
     setQuitOnLastWindowClosed(false);
     KeepNoSettings();
-    Q_INIT_RESOURCE(icon);
-    setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    setWindowIcon(QIcon(QPixmap(MAINICON)));
     InstallQuitSignals(this, [this] { RequestQuit(); });
 }
 
