@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <new>
@@ -27,6 +28,13 @@ void KeepNoSettings() {
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
             QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+}
+
+// Qt fills a tall gradient, such as a scroll bar's groove, in strips on a
+// thread per processor, started the first time it needs them, in the first
+// paint. The program draws nothing that needs them: one helper does.
+void KeepOneDrawingThread() {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 // Hands any exception as one of ours to use, so nothing is passed over.
@@ -56,6 +64,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationDisplayName(QString());
     setQuitOnLastWindowClosed(false);
     KeepNoSettings();
+    KeepOneDrawingThread();
     setWindowIcon(QIcon(QPixmap(MAINICON)));
     InstallQuitSignals(this, [this] { RequestQuit(); });
 }
