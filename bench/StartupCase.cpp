@@ -78,9 +78,24 @@ bool Painted(::Display* x, Window window) {
     return lit * 2 > side * side;
 }
 
+// Paints the whole screen black. Xvfb keeps the pixels of windows that are
+// gone, and a new window shows them until it paints itself: without this, a
+// window would count as painted as soon as it is mapped.
+void BlackenScreen(::Display* x) {
+    const int screen = DefaultScreen(x);
+    const Window root = RootWindow(x, screen);
+    const GC gc = XCreateGC(x, root, 0, nullptr);
+    XSetForeground(x, gc, BlackPixel(x, screen));
+    XSetSubwindowMode(x, gc, IncludeInferiors);
+    XFillRectangle(x, root, gc, 0, 0, unsigned(DisplayWidth(x, screen)),
+                   unsigned(DisplayHeight(x, screen)));
+    XFreeGC(x, gc);
+}
+
 // Exec to the first painted top-level window, in milliseconds; -1 on timeout.
 double TimeToFirstPaint(::Display* x, const std::string& display,
                         const std::vector<std::string>& argv) {
+    BlackenScreen(x);
     XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
     XSync(x, True);
     const Stopwatch watch;
