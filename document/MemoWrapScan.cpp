@@ -29,6 +29,9 @@ constexpr std::array<Kind, 128> AsciiKinds = [] {
     kinds.fill(Kind::Other);
     for (char c = 'a'; c <= 'z'; ++c)
         kinds[size_t(c)] = kinds[size_t(c - 'a' + 'A')] = Kind::Letter;
+    // Symbols the line breaker treats as letters in every pairing.
+    for (char c : {'#', '&', '*', '<', '=', '>', '@', '^', '_', '`', '~'})
+        kinds[size_t(c)] = Kind::Letter;
     for (char c = '0'; c <= '9'; ++c)
         kinds[size_t(c)] = Kind::Digit;
     for (char c : {'.', ',', ';', ':'})
@@ -37,8 +40,8 @@ constexpr std::array<Kind, 128> AsciiKinds = [] {
     kinds[size_t('!')] = kinds[size_t('?')] = Kind::Exclaim;
     kinds[size_t('-')] = Kind::Hyphen;
     kinds[size_t('/')] = Kind::Slash;
-    kinds[size_t('(')] = Kind::Open;
-    kinds[size_t(')')] = Kind::Close;
+    kinds[size_t('(')] = kinds[size_t('[')] = kinds[size_t('{')] = Kind::Open;
+    kinds[size_t(')')] = kinds[size_t(']')] = Kind::Close;
     kinds[size_t(' ')] = Kind::Space;
     return kinds;
 }();

@@ -123,6 +123,11 @@ void MemoLongLinesTest::rows_agree_with_the_layout_data() {
         << QByteArray("well-known 1 200,5 x/y (z)(q)!(a)?1 -3 a/1 ") << 450;
     QTest::newRow("breaks inside words")
         << QByteArray("well-known-and-often-used (a)(b)(c) x!y?z/w/v ") << 61;
+    QTest::newRow("code") << QByteArray("if(a[i]<=b&&*p==c){x_y=#z^w;}~q@r`s` m=>n ") << 450;
+    QTest::newRow("code, narrow")
+        << QByteArray("{\"key\":[1,2,{\"a_b\":\"x<y\"}],\"n\":-3.5e7}[q]{r}x]y}z)w") << 83;
+    // A brace lets the row break before a letter; a bracket does not.
+    QTest::newRow("braces and brackets, no spaces") << QByteArray("ab}cd]ef)gh}i=j[k{l") << 97;
     QTest::newRow("tabs") << QByteArray("tab\tstops\t\tin text ") << 450;
     QTest::newRow("combining marks, no spaces") << QByteArray("xe\xCC\x81y\xCC\x8Az") << 333;
     QTest::newRow("bytes that do not decode") << QByteArray("ab\xFF\x01 cd\xC3 ") << 260;
