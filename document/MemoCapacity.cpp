@@ -10,6 +10,8 @@ namespace {
 // The line index takes four bytes per line; lines of fewer than 16 bytes
 // are rare enough to bound it by a quarter of the text.
 constexpr qint64 IndexShare = 4;
+// Limits from here on are the cgroup's way of saying there is none.
+constexpr qint64 NoLimit = qint64(1) << 60;
 
 // The number after key on a line of a /proc file, times unit.
 std::optional<qint64> ProcValue(const char* path, const std::string& key, qint64 unit) {
@@ -58,12 +60,16 @@ std::optional<qint64> CgroupHeadroom() {
         const char* usageName = unified ? "/memory.current" : "/memory.usage_in_bytes";
         const std::string cacheKey = unified ? "inactive_file " : "total_inactive_file ";
         for (std::string group = line.substr(second + 1);; group.resize(group.rfind('/'))) {
+            // A group without a limit ("max", or the page counter's ceiling)
+            // bounds nothing; its usage and statistics are not worth reading.
             const std::optional<qint64> limit = FileNumber(root + group + limitName);
-            const std::optional<qint64> usage = FileNumber(root + group + usageName);
-            const qint64 cache =
-                ProcValue((root + group + "/memory.stat").c_str(), cacheKey, 1).value_or(0);
-            if (limit && usage)
+            const std::optional<qint64> usage =
+                limit && *limit < NoLimit ? FileNumber(root + group + usageName) : std::nullopt;
+            if (usage) {
+                const qint64 cache =
+                    ProcValue((root + group + "/memory.stat").c_str(), cacheKey, 1).value_or(0);
                 headroom = Smaller(headroom, std::max<qint64>(0, *limit - (*usage - cache)));
+            }
             if (group.empty() || group == "/")
                 break;
         }
