@@ -142,6 +142,12 @@ void MemoView::Reset() {
     lastPageTop_.reset();
 }
 
+namespace {
+// A text this many pages long or shorter has its bar end where the last
+// page's top is.
+constexpr qsizetype ExactEndPages = 64;
+} // namespace
+
 qsizetype MemoView::Scale() const {
     constexpr qsizetype Range = std::numeric_limits<int>::max() / 2;
     return buffer_.Size() / Range + 1;
@@ -151,10 +157,12 @@ MemoView::ScrollBar MemoView::ScrollBarState() {
     const qsizetype scale = Scale();
     const MemoRow bottom = layout_.Walk(TopRow(), VisibleRows());
     const qsizetype shown = std::max<qsizetype>(1, layout_.RowStart(bottom) - Top());
-    // Where the rows of the end are not known, a page's bytes before the end
-    // stand for the last page's top until they are.
+    // Where the rows of the end are not known, or laying them out would only
+    // move the bar's end by a pixel or two in a text of many pages, a page's
+    // bytes before the end stand for the last page's top until it is needed.
+    const bool findEnd = buffer_.Size() / shown <= ExactEndPages && LastPageKnown();
     const qsizetype maximum =
-        lastPageTop_ || LastPageKnown() ? LastPageTop() : std::max(Top(), buffer_.Size() - shown);
+        lastPageTop_ || findEnd ? LastPageTop() : std::max(Top(), buffer_.Size() - shown);
     return {int(maximum / scale), int(Top() / scale), int(std::max<qsizetype>(1, shown / scale))};
 }
 

@@ -39,6 +39,7 @@ private slots:
 
     void wheel_and_scroll_bar_scroll_without_moving_the_caret();
     void deleting_everything_returns_the_view_to_the_top();
+    void the_bar_of_a_long_text_ends_at_its_last_page();
     void a_line_longer_than_a_segment_moves_and_edits_like_any_other();
     void selection_is_drawn_only_with_the_focus();
 
@@ -64,6 +65,19 @@ void MemoViewTest::wheel_and_scroll_bar_scroll_without_moving_the_caret() {
     QCOMPARE(memo_->Selection().caret, 0);
     Press(*memo_, "Right");
     QCOMPARE(bar->value(), 0);
+}
+
+// Until the end of a text of many pages is laid out the bar's end is an
+// estimate; dragging the bar there must still show a full last page.
+void MemoViewTest::the_bar_of_a_long_text_ends_at_its_last_page() {
+    memo_->SetText(Lines(20000));
+    QScrollBar* bar = memo_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int bottom = memo_->viewport()->height() - 5;
+    QCOMPARE(memo_->PosAt(QPoint(5, bottom)), memo_->TextLength());
+    QVERIFY(memo_->PosAt(QPoint(5, bottom - memo_->fontMetrics().height())) < memo_->TextLength());
+    Press(*memo_, "Ctrl+Home, Ctrl+End");
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 void MemoViewTest::deleting_everything_returns_the_view_to_the_top() {
