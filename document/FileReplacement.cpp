@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 constexpr int MaxLinkHops = 40;
@@ -49,6 +51,18 @@ bool TakeOwnerAndMode(int fd, const struct stat& original) {
         ::fchown(fd, original.st_uid, original.st_gid) != 0)
         return false;
     return ::fchmod(fd, original.st_mode & 07777) == 0;
+}
+
+// The last close of the replaced file frees its blocks, which on a file
+// system that discards them at once takes about as long as writing the new
+// content did. The new content is safe by then, so the save does not wait:
+// the descriptor closes when the thread's function returns, or here when no
+// thread can be had.
+void CloseInBackground(FileDescriptor replaced) {
+    try {
+        std::thread([](FileDescriptor) {}, std::move(replaced)).detach();
+    } catch (const std::system_error&) {
+    }
 }
 
 void SyncDirectory(const QByteArray& directory) {
@@ -207,4 +221,6 @@ void FileReplacement::Publish() {
         FailWrite();
     published_ = true;
     SyncDirectory(DirectoryOf(target_));
+    if (targetLock_)
+        CloseInBackground(std::move(targetLock_));
 }
