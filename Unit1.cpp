@@ -21,7 +21,8 @@ constexpr int StoredPixelsPerInch = 96;
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-    // The font first, so that the components take it as they are made.
+    // The font first: the components made in the window take it as they are
+    // made, instead of one font change through the whole tree afterwards.
     AdaptToScreen();
     setupUi(this);
     LeaveBackgroundToWindow();
