@@ -5,6 +5,7 @@
 #include "app/Title.h"
 #include "document/Exceptions.h"
 
+#include <QDBusConnection>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -57,7 +58,12 @@ TApplication* Application() {
     return static_cast<TApplication*>(QCoreApplication::instance());
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+// Qt connects to the session bus before the window first shows, for
+// accessibility and the menu bar. Where no bus is running, the D-Bus library
+// has dbus-launch start one first, which takes longer than anything else at
+// start-up; begun on the side, the connection is made while the window is built.
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), sessionBusConnect_([] { QDBusConnection::sessionBus(); }) {
     title_ = TitleFromModulePath(ModulePath());
     // Names the program to the window manager (WM_CLASS); captions stay their own.
     setApplicationName(title_);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <exception>
+#include <thread>
 
 class Exception;
 class QMainWindow;
@@ -45,6 +46,8 @@ private:
     void ReportCurrentFailure(QObject* sender) noexcept;
     int MessageBox(const QString& text, const QString& caption);
 
+    // Begins the session bus connection on the side; joined at destruction.
+    std::jthread sessionBusConnect_;
     QString title_;
     QMainWindow* mainForm_ = nullptr;
     bool terminated_ = false;
