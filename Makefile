@@ -86,6 +86,7 @@ define fuzz_run
 	    log=$(FUZZ_BUILD)/fuzz_$$target.log; \
 	    echo "fuzz_$$target: $(1) s, log in $$log"; \
 	    LC_ALL=C.UTF-8 ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp \
 	    $(FUZZ_BUILD)/fuzz/fuzz_$$target -max_total_time=$(1) -timeout=10 \
 	        -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
 	        $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target >$$log 2>&1 \

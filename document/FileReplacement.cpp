@@ -56,13 +56,26 @@ bool TakeOwnerAndMode(int fd, const struct stat& original) {
 // The last close of the replaced file frees its blocks, which on a file
 // system that discards them at once takes about as long as writing the new
 // content did. The new content is safe by then, so the save does not wait:
-// the descriptor closes when the thread's function returns, or here when no
-// thread can be had.
-void CloseInBackground(FileDescriptor replaced) {
-    try {
-        std::thread([](FileDescriptor) {}, std::move(replaced)).detach();
-    } catch (const std::system_error&) {
+// the descriptor closes on a thread of its own, which the next such close
+// and the end of the program wait for; here when no thread can be had.
+class ReplacedFileCloser {
+public:
+    void Close(FileDescriptor replaced) {
+        if (closing_.joinable())
+            closing_.join();
+        try {
+            closing_ = std::jthread([](FileDescriptor) {}, std::move(replaced));
+        } catch (const std::system_error&) {
+        }
     }
+
+private:
+    std::jthread closing_;
+};
+
+void CloseInBackground(FileDescriptor replaced) {
+    static ReplacedFileCloser closer;
+    closer.Close(std::move(replaced));
 }
 
 void SyncDirectory(const QByteArray& directory) {
