@@ -11,6 +11,18 @@
 #include <new>
 #include <optional>
 
+namespace {
+// What an edit puts in place of the blocks [first, end): the bytes of those
+// blocks with the edit made, cut into new blocks.
+struct Rewrite {
+    size_t first = 0;
+    size_t end = 0;
+    std::vector<TextBlock> blocks;
+    // The next block's breaks, where the edit changed the byte before it.
+    std::optional<std::vector<quint32>> nextBreaks;
+};
+} // namespace
+
 // No block is empty; an empty text has no blocks.
 struct TextBuffer::Impl {
     explicit Impl(qsizetype blockSize) : blockSize(blockSize) {}
@@ -30,16 +42,14 @@ struct TextBuffer::Impl {
     void CopyOut(qsizetype pos, qsizetype length, char* to) const;
     // Sets the places of the blocks from the given one on.
     void Renumber(size_t from);
-};
 
-// What an edit puts in place of the blocks [first, end): the bytes of those
-// blocks with the edit made, cut into new blocks.
-struct TextBuffer::Rewrite {
-    size_t first = 0;
-    size_t end = 0;
-    std::vector<TextBlock> blocks;
-    // The next block's breaks, where the edit changed the byte before it.
-    std::optional<std::vector<quint32>> nextBreaks;
+    // The blocks an edit rewrites, with a neighbour where too little would
+    // be left of them.
+    Rewrite Region(qsizetype pos, qsizetype removed, qsizetype inserted) const;
+    qsizetype RegionStart(const Rewrite& plan) const;
+    qsizetype RegionEnd(const Rewrite& plan) const;
+    // The new blocks of the region, cut and indexed.
+    void Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed, QByteArrayView bytes) const;
 };
 
 namespace {
@@ -170,50 +180,55 @@ bool TextBuffer::Equals(QByteArrayView bytes) const {
     });
 }
 
-TextBuffer::Rewrite TextBuffer::PlanRewrite(qsizetype pos, qsizetype removed,
-                                            QByteArrayView bytes) const {
-    const Impl& d = *impl_;
+Rewrite TextBuffer::Impl::Region(qsizetype pos, qsizetype removed, qsizetype inserted) const {
     Rewrite plan;
-    const size_t count = d.blocks.size();
+    const size_t count = blocks.size();
     if (count > 0) {
-        plan.first = pos < d.size ? d.BlockAt(pos) : count - 1;
-        plan.end = (removed > 0 ? d.BlockAt(pos + removed - 1) : plan.first) + 1;
+        plan.first = pos < size ? BlockAt(pos) : count - 1;
+        plan.end = (removed > 0 ? BlockAt(pos + removed - 1) : plan.first) + 1;
     }
-    const auto regionStart = [&] { return plan.first < plan.end ? d.blocks[plan.first].start : 0; };
-    const auto regionEnd = [&] {
-        return plan.first < plan.end ? d.blocks[plan.end - 1].start + d.blocks[plan.end - 1].size
-                                     : 0;
-    };
     // Room for a neighbour as well, which a small remainder joins below.
-    const qsizetype kept = regionEnd() - regionStart() - removed;
-    if (bytes.size() > std::numeric_limits<qsizetype>::max() - kept - 2 * d.blockSize)
+    const qsizetype kept = RegionEnd(plan) - RegionStart(plan) - removed;
+    if (inserted > std::numeric_limits<qsizetype>::max() - kept - 2 * blockSize)
         Raise<EOutOfMemory>();
-    // A small remainder joins a neighbour, so that blocks do not dwindle.
-    const qsizetype total = kept + bytes.size();
-    if (total < d.blockSize / 4) {
-        if (plan.end < count && total + d.blocks[plan.end].size <= 2 * d.blockSize)
+    const qsizetype total = kept + inserted;
+    if (total < blockSize / 4) {
+        if (plan.end < count && total + blocks[plan.end].size <= 2 * blockSize)
             ++plan.end;
-        else if (plan.first > 0 && total + d.blocks[plan.first - 1].size <= 2 * d.blockSize)
+        else if (plan.first > 0 && total + blocks[plan.first - 1].size <= 2 * blockSize)
             --plan.first;
     }
-    const qsizetype start = regionStart();
-    const qsizetype end = regionEnd();
+    return plan;
+}
+
+qsizetype TextBuffer::Impl::RegionStart(const Rewrite& plan) const {
+    return plan.first < plan.end ? blocks[plan.first].start : 0;
+}
+
+qsizetype TextBuffer::Impl::RegionEnd(const Rewrite& plan) const {
+    return plan.first < plan.end ? blocks[plan.end - 1].start + blocks[plan.end - 1].size : 0;
+}
+
+// bytes may lie in the region's own stores, which nothing here changes.
+void TextBuffer::Impl::Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed,
+                               QByteArrayView bytes) const {
+    const qsizetype start = RegionStart(plan);
+    const qsizetype end = RegionEnd(plan);
     QByteArray content = NewBytes(end - start - removed + bytes.size());
     char* to = content.data();
-    d.CopyOut(start, pos - start, to);
+    CopyOut(start, pos - start, to);
     if (!bytes.isEmpty())
         std::memcpy(to + (pos - start), bytes.data(), size_t(bytes.size()));
-    d.CopyOut(pos + removed, end - pos - removed, to + (pos - start) + bytes.size());
+    CopyOut(pos + removed, end - pos - removed, to + (pos - start) + bytes.size());
     try {
-        plan.blocks = Cut(content, d.blockSize);
-        bool crBefore = d.CrBefore(plan.first);
+        plan.blocks = Cut(content, blockSize);
+        bool crBefore = CrBefore(plan.first);
         for (TextBlock& block : plan.blocks) {
             block.Index(crBefore);
             crBefore = block.Last() == '\r';
         }
-        if (plan.end < count && !d.blocks[plan.end].BreaksAgree(crBefore))
-            plan.nextBreaks = d.blocks[plan.end].BreaksWith(crBefore);
-        return plan;
+        if (plan.end < blocks.size() && !blocks[plan.end].BreaksAgree(crBefore))
+            plan.nextBreaks = blocks[plan.end].BreaksWith(crBefore);
     } catch (const std::bad_alloc&) {
         Raise<EOutOfMemory>();
     }
@@ -224,8 +239,9 @@ TextBuffer::Rewrite TextBuffer::PlanRewrite(qsizetype pos, qsizetype removed,
 void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes) {
     if (removed == 0 && bytes.isEmpty())
         return;
-    Rewrite plan = PlanRewrite(pos, removed, bytes);
     Impl& d = *impl_;
+    Rewrite plan = d.Region(pos, removed, bytes.size());
+    d.Rebuild(plan, pos, removed, bytes);
     const size_t replaced = plan.end - plan.first;
     const size_t made = plan.blocks.size();
     if (made > replaced) {

@@ -69,8 +69,6 @@ public:
 
 private:
     struct Impl;
-    struct Rewrite;
-    Rewrite PlanRewrite(qsizetype pos, qsizetype removed, QByteArrayView bytes) const;
 
     std::unique_ptr<Impl> impl_;
 };
