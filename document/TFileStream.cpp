@@ -3,6 +3,7 @@
 #include "document/FileDescriptor.h"
 #include "document/FileErrors.h"
 #include "document/FileReplacement.h"
+#include "document/ParallelRead.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -96,6 +97,20 @@ qint64 THandleStream::Read(void* buffer, qint64 count) {
         moved = ::read(handle_, buffer, static_cast<size_t>(count));
     while (moved < 0 && errno == EINTR);
     return moved;
+}
+
+qint64 THandleStream::ReadAtOnce(void* buffer, qint64 count) {
+    constexpr qint64 ParallelReadSize = 16 * 1024 * 1024;
+    struct stat status {};
+    if (count < ParallelReadSize || ::fstat(handle_, &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    const qint64 position = Position();
+    if (position < 0)
+        return 0;
+    const qint64 filled = ReadFileInParallel(handle_, position, static_cast<char*>(buffer), count);
+    if (Seek(position + filled, Origin::Beginning) < 0)
+        Raise<EReadError>();
+    return filled;
 }
 
 qint64 THandleStream::Write(const void* buffer, qint64 count) {

@@ -16,6 +16,10 @@ public:
     // The bytes moved: 0 at the end of the data, -1 when the system call
     // failed (errno says why). Fewer than asked is no failure.
     virtual qint64 Read(void* buffer, qint64 count) = 0;
+    // Reads count bytes at once where the stream can do that faster than
+    // Read can, moving past them; returns how many it read, fewer at the end
+    // of the data, and 0 where it cannot. Raises EReadError.
+    virtual qint64 ReadAtOnce(void*, qint64) { return 0; }
     virtual qint64 Write(const void* buffer, qint64 count) = 0;
     // The new position, or -1.
     virtual qint64 Seek(qint64 offset, Origin origin) = 0;
@@ -38,6 +42,8 @@ public:
 
     int Handle() const { return handle_; }
     qint64 Read(void* buffer, qint64 count) override;
+    // A large regular file is read on several threads.
+    qint64 ReadAtOnce(void* buffer, qint64 count) override;
     qint64 Write(const void* buffer, qint64 count) override;
     qint64 Seek(qint64 offset, Origin origin) override;
 

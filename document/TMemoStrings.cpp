@@ -3,20 +3,16 @@
 #include "document/FileBuffers.h"
 #include "document/FileErrors.h"
 #include "document/LineBreaks.h"
-#include "document/ParallelRead.h"
 #include "document/TFileStream.h"
 #include "document/TMemo.h"
 #include "document/TextBuffer.h"
 
 #include <QFile>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 // Read after the measured size is filled, to find whether the file grew.
 constexpr qint64 ProbeSize = 64 * 1024;
-// From this size on a regular file is read on several threads.
-constexpr qint64 ParallelReadSize = 16 * 1024 * 1024;
 
 // Ends the update on every way out of a load.
 class UpdateScope {
@@ -40,20 +36,6 @@ qint64 ReadSome(TStream& stream, char* buffer, qint64 count) {
     if (moved < 0)
         Raise<EReadError>();
     return moved;
-}
-
-// The first count bytes of a large regular file, read at once on several
-// threads; 0 where the stream is of another kind, to be read as it comes.
-qint64 ReadLargeFile(TStream& stream, qint64 position, char* buffer, qint64 count) {
-    const auto* handle = dynamic_cast<const THandleStream*>(&stream);
-    struct stat status {};
-    if (count < ParallelReadSize || !handle || ::fstat(handle->Handle(), &status) != 0 ||
-        !S_ISREG(status.st_mode))
-        return 0;
-    const qint64 filled = ReadFileInParallel(handle->Handle(), position, buffer, count);
-    if (stream.Seek(position + filled, TStream::Origin::Beginning) < 0)
-        Raise<EReadError>();
-    return filled;
 }
 } // namespace
 
@@ -154,7 +136,7 @@ QByteArray TMemoStrings::ReadToEnd(TStream& stream) {
     const qint64 expected = RemainingBytes(stream, position);
     RequireCapacity(expected);
     QByteArray buffer = NewBuffer(expected);
-    qsizetype filled = ReadLargeFile(stream, position, buffer.data(), expected);
+    qsizetype filled = stream.ReadAtOnce(buffer.data(), expected);
     qint64 limit = -1;
     bool remeasured = expected == 0;
     for (;;) {
