@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import run, wait_until  # noqa: E402
+from harness import Skip, require_root, run, wait_until  # noqa: E402
 from editor import OPEN_TITLE, SAVE_TITLE, error_box_closed, read, write  # noqa: E402
 
 
@@ -74,13 +74,6 @@ class Mounted:
         subprocess.run(["umount", "-l", self.path], capture_output=True)
 
 
-def can_mount():
-    if os.geteuid() != 0:
-        print("SKIP: mounting needs root", flush=True)
-        return False
-    return True
-
-
 def test_folder_removed_while_the_save_dialog_is_open(desktop):
     folder = os.path.join(desktop.home, "gone")
     os.mkdir(folder)
@@ -96,8 +89,7 @@ def test_folder_removed_while_the_save_dialog_is_open(desktop):
 
 
 def test_folder_made_read_only_while_the_save_dialog_is_open(desktop):
-    if not can_mount():
-        return
+    require_root("a read-only bind mount")
     folder = os.path.join(desktop.home, "frozen")
     os.mkdir(folder)
     target = os.path.join(folder, "x.txt")
@@ -109,8 +101,7 @@ def test_folder_made_read_only_while_the_save_dialog_is_open(desktop):
     with Mounted(folder):
         if not (mount("--bind", folder, folder) and
                 mount("-o", "remount,bind,ro", folder)):
-            print("SKIP: a read-only bind mount is not allowed here", flush=True)
-            return
+            raise Skip("a read-only bind mount is not allowed here")
         desktop.key("Return")
         error_box_closed(desktop)
         assert read(target) == b"old\r\n"
@@ -119,16 +110,14 @@ def test_folder_made_read_only_while_the_save_dialog_is_open(desktop):
 
 
 def test_full_disk_reports_a_write_error_and_keeps_the_old_file(desktop):
-    if not can_mount():
-        return
+    require_root("mounting a small tmpfs")
     source = os.path.join(desktop.home, "large.txt")
     write(source, b"".join(b"%09d\r\n" % n for n in range(30000)))
     disk = os.path.join(desktop.home, "disk")
     os.mkdir(disk)
     with Mounted(disk):
         if not mount("-t", "tmpfs", "-o", "size=64k", "tmpfs", disk):
-            print("SKIP: tmpfs cannot be mounted here", flush=True)
-            return
+            raise Skip("tmpfs cannot be mounted here")
         target = os.path.join(disk, "x.txt")
         write(target, b"old\r\n")
         desktop.start()

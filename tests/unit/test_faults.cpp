@@ -8,6 +8,7 @@
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
 #include "file_fixture.h"
+#include "privileges.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -182,8 +183,7 @@ void FaultsTest::file_size_limit_keeps_the_old_file() {
 }
 
 void FaultsTest::read_only_file_system_refuses_the_save() {
-    if (::geteuid() != 0)
-        QSKIP("mounting a read-only file system needs root");
+    SKIP_UNLESS_ROOT("mounting a read-only file system");
     Mount disk(Path("disk"));
     if (!disk.Mounted())
         QSKIP("tmpfs cannot be mounted here");
@@ -329,9 +329,10 @@ QString LimitedMemoryGroup(qint64 limitBytes) {
 void FaultsTest::container_memory_limit_refuses_the_text_without_dying() {
     if (UnderAddressSanitizer())
         QSKIP("AddressSanitizer's shadow memory counts against the limit");
+    SKIP_UNLESS_ROOT("making a memory cgroup");
     const QString group = LimitedMemoryGroup(256 * 1024 * 1024);
     if (group.isEmpty())
-        QSKIP("no memory cgroup can be made here (needs root and a cgroup file system)");
+        QSKIP("no memory cgroup can be made here (needs a cgroup file system)");
     const QString path = Path("large");
     WriteFile(path, QByteArray("x\r\n").repeated(140 * 1024 * 1024));
     memo_->SetText("kept");

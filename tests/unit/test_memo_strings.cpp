@@ -5,6 +5,7 @@
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
 #include "file_fixture.h"
+#include "privileges.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -24,8 +24,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr uid_t Nobody = 65534;
-
 QByteArray Held(TMemo& memo) {
     return memo.Text().toByteArray();
 }
@@ -56,7 +54,7 @@ QString FailureAsNobody(const std::function<void()>& work) {
     if (child == 0) {
         ::close(pipeEnds[0]);
         QByteArray message;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
             ::setresuid(Nobody, Nobody, Nobody) != 0)
             message = "<could not drop privileges>";
         else
@@ -162,7 +160,9 @@ private slots:
     void permission_failures_as_unprivileged_user();
     void writes_in_place_where_no_temporary_file_can_be_made();
     void full_disk_keeps_the_old_file();
-    void keeps_links_owner_and_permission_bits();
+    void keeps_links_and_permission_bits();
+    void keeps_the_owner_of_another_users_file_data();
+    void keeps_the_owner_of_another_users_file();
     void new_file_gets_default_permissions();
     void advisory_locks_map_sharing();
     void equal_text_leaves_the_text_area_untouched();
@@ -384,9 +384,10 @@ void MemoStringsTest::create_failures_leave_the_disk_untouched() {
 }
 
 void MemoStringsTest::permission_failures_as_unprivileged_user() {
+    SKIP_UNLESS_SECOND_USER();
     ::chmod(Local(dir_->path()).constData(), 0777);
     WriteFile(Path("read-only"), "old");
-    ::chown(Local(Path("read-only")).constData(), Nobody, Nobody);
+    QVERIFY(::chown(Local(Path("read-only")).constData(), Nobody, NoGroup) == 0);
     ::chmod(Local(Path("read-only")).constData(), 0444);
     WriteFile(Path("private"), "secret");
     ::chmod(Local(Path("private")).constData(), 0600);
@@ -404,9 +405,10 @@ void MemoStringsTest::permission_failures_as_unprivileged_user() {
 
 // The folder belongs to someone else, the file to the user saving it.
 void MemoStringsTest::writes_in_place_where_no_temporary_file_can_be_made() {
+    SKIP_UNLESS_SECOND_USER();
     ::chmod(Local(dir_->path()).constData(), 0755);
     WriteFile(Path("theirs"), QByteArray(100, 'o'));
-    ::chown(Local(Path("theirs")).constData(), Nobody, Nobody);
+    QVERIFY(::chown(Local(Path("theirs")).constData(), Nobody, NoGroup) == 0);
     const ino_t inode = Status(Path("theirs")).st_ino;
     memo_->SetText("short\r\nnew");
     TMemoStrings* lines = memo_->Lines();
@@ -436,11 +438,10 @@ void MemoStringsTest::full_disk_keeps_the_old_file() {
              QStringList({"linked", "other-name", "single"}));
 }
 
-void MemoStringsTest::keeps_links_owner_and_permission_bits() {
+void MemoStringsTest::keeps_links_and_permission_bits() {
     QDir(dir_->path()).mkdir("real");
     WriteFile(Path("real/target"), "old");
     ::chmod(Local(Path("real/target")).constData(), 0640);
-    ::chown(Local(Path("real/target")).constData(), Nobody, Nobody);
     QVERIFY(::symlink("real/target", Local(Path("relative-link")).constData()) == 0);
     QVERIFY(::symlink(Local(Path("relative-link")).constData(),
                       Local(Path("link-to-link")).constData()) == 0);
@@ -454,14 +455,41 @@ void MemoStringsTest::keeps_links_owner_and_permission_bits() {
     const struct stat target = Status(Path("real/target"));
     QCOMPARE(ReadFile(Path("real/target")), QByteArray("through the link"));
     QCOMPARE(target.st_mode & 07777, mode_t(0640));
-    QCOMPARE(target.st_uid, Nobody);
-    QCOMPARE(target.st_gid, gid_t(Nobody));
 
     memo_->SetText("both names");
     memo_->Lines()->SaveToFile(Path("hard"));
     QCOMPARE(ReadFile(Path("hard-too")), QByteArray("both names"));
     QCOMPARE(Status(Path("hard")).st_nlink, nlink_t(2));
     QCOMPARE(Entries(), QStringList({"hard", "hard-too", "link-to-link", "real", "relative-link"}));
+}
+
+void MemoStringsTest::keeps_the_owner_of_another_users_file_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("by its own name") << QStringLiteral("real/theirs");
+    QTest::newRow("through a chain of links") << QStringLiteral("link-to-link");
+}
+
+// Root saving someone else's file leaves it theirs, with its bits.
+void MemoStringsTest::keeps_the_owner_of_another_users_file() {
+    QFETCH(QString, name);
+    SKIP_UNLESS_SECOND_USER();
+    QDir(dir_->path()).mkdir("real");
+    WriteFile(Path("real/theirs"), "old");
+    ::chmod(Local(Path("real/theirs")).constData(), 0640);
+    QVERIFY(::chown(Local(Path("real/theirs")).constData(), Nobody, NoGroup) == 0);
+    QVERIFY(::symlink("real/theirs", Local(Path("relative-link")).constData()) == 0);
+    QVERIFY(::symlink(Local(Path("relative-link")).constData(),
+                      Local(Path("link-to-link")).constData()) == 0);
+
+    memo_->SetText("saved by root");
+    memo_->Lines()->SaveToFile(Path(name));
+    const struct stat target = Status(Path("real/theirs"));
+    QCOMPARE(ReadFile(Path("real/theirs")), QByteArray("saved by root"));
+    QCOMPARE(target.st_uid, Nobody);
+    QCOMPARE(target.st_gid, NoGroup);
+    QCOMPARE(target.st_mode & 07777, mode_t(0640));
+    QCOMPARE(QDir(Path("real")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"theirs"}));
 }
 
 void MemoStringsTest::new_file_gets_default_permissions() {
