@@ -16,12 +16,23 @@
 #include <QWidget>
 #include <new>
 
-// The application icon, compiled in as an XPM array: decoding it directly
-// skips the image reader's look-up of file types and image plugins.
+// The application icon at each size it is drawn in, compiled in as XPM arrays:
+// decoding them directly skips the image reader's look-up of file types and
+// image plugins.
+#include "resources/icon/pero-16.xpm"
 #include "resources/icon/pero-32.xpm"
+#include "resources/icon/pero-48.xpm"
 
 namespace {
-const char* const* const MAINICON = pero_32;
+const char* const* const MAINICON[] = {pero_16, pero_32, pero_48};
+
+// One icon holding every size, so the window manager picks the one it needs.
+QIcon MainIcon() {
+    QIcon icon;
+    for (const char* const* xpm : MAINICON)
+        icon.addPixmap(QPixmap(xpm));
+    return icon;
+}
 
 // Nothing is kept between runs: Qt's own file dialog would otherwise read and
 // write its folders and history in a settings file.
@@ -71,7 +82,7 @@ TApplication::TApplication(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     KeepNoSettings();
     KeepOneDrawingThread();
-    setWindowIcon(QIcon(QPixmap(MAINICON)));
+    setWindowIcon(MainIcon());
     InstallQuitSignals(this, [this] { RequestQuit(); });
 }
 
