@@ -4,6 +4,7 @@ import configparser
 import glob
 import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -16,8 +17,21 @@ from harness import BINARY, run, wait_until  # noqa: E402
 
 BUILD_DIR = os.path.dirname(os.path.abspath(BINARY))
 SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
-ICON_XPM = os.path.join(SOURCE_DIR, "resources", "icon", "pero-32.xpm")
 ICON_SIZES = (16, 32, 48)
+LICENSE = os.path.join(SOURCE_DIR, "LICENSE")
+DEP5_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+
+# Configure options, then the AppStream id, homepage and screenshot address
+# they give; without an address the metainfo names none.
+METAINFO_CASES = [
+    ([], "invalid.pero.Pero", None, None),
+    (["-DPERO_HOMEPAGE=https://pero-editor.example.org/home/"],
+     "org.example.pero_editor.Pero", "https://pero-editor.example.org/home",
+     "https://pero-editor.example.org/home/screenshot.png"),
+    (["-DPERO_HOMEPAGE=https://example.org/pero",
+      "-DPERO_SCREENSHOT_URL=https://example.net/shots/pero.png"],
+     "org.example.Pero", "https://example.org/pero", "https://example.net/shots/pero.png"),
+]
 
 
 def check_run(argv, **kwargs):
@@ -60,6 +74,17 @@ def xpm_argb(path):
                            for i in range(0, width * chars, chars)]
 
 
+def dep5_licence(path):
+    """The Files paragraph's fields and its licence text, unfolded."""
+    with open(path, encoding="utf-8") as copyright_file:
+        header, files = copyright_file.read().rstrip("\n").split("\n\n")
+    assert header.startswith(f"Format: {DEP5_FORMAT}\n"), header
+    fields = dict(line.split(": ", 1) for line in files.splitlines() if line[0] != " ")
+    text = "\n".join("" if line == " ." else line[1:]
+                     for line in files.splitlines() if line[0] == " ")
+    return fields, text
+
+
 def window_icon(desktop):
     out = check_run(["xprop", "-id", str(desktop.window), "-f", "_NET_WM_ICON", "32c",
                      " = $0+", "_NET_WM_ICON"], env=desktop.env).stdout
@@ -94,7 +119,8 @@ def test_install_puts_every_file_in_its_place_and_the_metadata_validates(desktop
     metainfo = [f for f in files if f.startswith("share/metainfo/")]
     assert len(metainfo) == 1 and metainfo[0].endswith(".metainfo.xml"), metainfo
     expected = {"bin/pero", "share/applications/pero.desktop", "share/man/man1/pero.1.gz",
-                "share/icons/hicolor/scalable/apps/pero.svg", metainfo[0]}
+                "share/icons/hicolor/scalable/apps/pero.svg", metainfo[0],
+                "share/doc/pero/copyright", "share/doc/pero/changelog.gz"}
     expected |= {f"share/icons/hicolor/{n}x{n}/apps/pero.png" for n in ICON_SIZES}
     assert files == expected, f"installed {sorted(files)}"
     for n in ICON_SIZES:
@@ -116,7 +142,13 @@ def test_install_puts_every_file_in_its_place_and_the_metadata_validates(desktop
     component = ElementTree.parse(metainfo_path).getroot()
     assert component.findtext("id") + ".metainfo.xml" == os.path.basename(metainfo_path)
     assert component.findtext("launchable") == "pero.desktop"
-    assert component.findtext("screenshots/screenshot/image").startswith("https://")
+
+    fields, licence_text = dep5_licence(os.path.join(prefix, "share/doc/pero/copyright"))
+    with open(LICENSE, encoding="utf-8") as licence:
+        licence = licence.read()
+    assert fields["Files"] == "*" and fields["License"] == "Expat", fields
+    assert f"Copyright (c) {fields['Copyright']}\n" in licence, fields["Copyright"]
+    assert licence.rstrip("\n").endswith("\n" + licence_text), "copyright differs from LICENSE"
 
     with gzip.open(os.path.join(prefix, "share/man/man1/pero.1.gz"), "rb") as page:
         roff = page.read()
@@ -126,12 +158,30 @@ def test_install_puts_every_file_in_its_place_and_the_metadata_validates(desktop
     assert "Otevřít" in rendered.stdout and "EXIT STATUS" in rendered.stdout
 
 
-def test_window_carries_the_program_icon(desktop):
+def test_metainfo_names_only_the_addresses_it_is_given(desktop):
+    for options, app_id, homepage, screenshot in METAINFO_CASES:
+        build = tempfile.mkdtemp(prefix="configure-", dir=desktop.home)
+        check_run(["cmake", "-S", SOURCE_DIR, "-B", build, "-DBUILD_TESTING=OFF", *options])
+        metainfo = os.path.join(build, "packaging", f"{app_id}.metainfo.xml")
+        # Without an address there is nothing to reach: it validates with the network too.
+        check_run(["appstreamcli", "validate", metainfo] + (["--no-net"] if homepage else []))
+        component = ElementTree.parse(metainfo).getroot()
+        assert component.findtext("id") == app_id, options
+        assert component.findtext("url[@type='homepage']") == homepage, options
+        assert component.findtext("screenshots/screenshot/image") == screenshot, options
+        with open(os.path.join(build, "CPackConfig.cmake"), encoding="utf-8") as config:
+            package_homepage = re.search(r'CPACK_DEBIAN_PACKAGE_HOMEPAGE "([^"]*)"', config.read())
+        assert (package_homepage and package_homepage[1]) == homepage, options
+
+
+def test_window_carries_the_program_icon_at_each_size(desktop):
     desktop.start()
-    width, height, pixels = xpm_argb(ICON_XPM)
     icons = window_icon(desktop)
-    assert (width, height) in icons, f"icon sizes {list(icons)}"
-    assert icons[(width, height)] == pixels, "the window icon is not pero-32.xpm"
+    assert sorted(icons) == [(n, n) for n in ICON_SIZES], f"icon sizes {list(icons)}"
+    for n in ICON_SIZES:
+        width, height, pixels = xpm_argb(os.path.join(SOURCE_DIR, "resources", "icon",
+                                                      f"pero-{n}.xpm"))
+        assert icons[(width, height)] == pixels, f"the {n} px window icon is not pero-{n}.xpm"
     desktop.key("alt+F4")
     assert desktop.wait_exit() == 0
 
@@ -164,13 +214,25 @@ def test_debian_package_declares_its_dependencies_and_runs_from_a_scratch_root(d
         assert {"libqt6widgets6", "libqt6gui6", "fonts-dejavu-core"} <= names, depends
         unmet = [d for d in depends if not satisfied_here(d)]
         assert not unmet, f"dependencies that this system does not satisfy: {unmet}"
+        maintainer = check_run(["dpkg-deb", "-f", package, "Maintainer"]).stdout.strip()
+        assert re.fullmatch(r"[^<>@]+ <[^<>@\s]+@[^<>@\s]+\.[a-z]+>", maintainer), maintainer
+        if shutil.which("lintian"):
+            report = subprocess.run(["lintian", "--info", "--fail-on", "error,warning", package],
+                                    capture_output=True, text=True)
+            complaints = [line for line in report.stdout.splitlines() if line[:2] in ("E:", "W:")]
+            assert report.returncode == 0 and not complaints, report.stdout + report.stderr
 
         root = os.path.join(output, "root")
         check_run(["dpkg", "-x", package, root])
         binary = os.path.join(root, "usr", "bin", "pero")
         for path in ("usr/share/applications/pero.desktop", "usr/share/man/man1/pero.1.gz",
-                     "usr/share/icons/hicolor/48x48/apps/pero.png"):
+                     "usr/share/icons/hicolor/48x48/apps/pero.png",
+                     "usr/share/doc/pero/copyright", "usr/share/doc/pero/changelog.gz"):
             assert os.path.isfile(os.path.join(root, path)), path
+        with gzip.open(os.path.join(root, "usr/share/doc/pero/changelog.gz"), "rt") as changelog:
+            newest = check_run(["dpkg-parsechangelog", "-l", "-", "-S", "Version"],
+                               input=changelog.read()).stdout.strip()
+        assert newest == check_run(["dpkg-deb", "-f", package, "Version"]).stdout.strip()
         desktop.start(binary=binary)
         desktop.type("packaged")
         desktop.key("alt+F4")
