@@ -10,11 +10,11 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from harness import Desktop  # noqa: E402
+from editor import keys_handled  # noqa: E402
 
 SAMPLE_TEXT = (
     "Pero keeps your text exactly as it is.\n"
@@ -39,7 +39,7 @@ def take(binary, output):
         desktop.start(binary=binary)
         desktop.set_clipboard(SAMPLE_TEXT.encode("utf-8"))
         desktop.key("ctrl+v", "ctrl+Home")
-        time.sleep(0.5)
+        keys_handled(desktop)
         x, y, width, height = outer_frame(desktop)
         subprocess.run(["import", "-display", desktop.display, "-window", "root",
                         "-crop", f"{width}x{height}+{x}+{y}", "+repage", output],

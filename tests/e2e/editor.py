@@ -1,7 +1,8 @@
-"""What the end-to-end tests know of Pero's window, shared by the test files."""
+"""What the end-to-end tests know of Pero's window, shared by the test files:
+its menus, dialogs and error box, and how to read the text it holds. Each
+step waits for what a person would see before the next key."""
 import os
 import subprocess
-import time
 
 from harness import wait_until
 
@@ -9,6 +10,9 @@ OPEN_TITLE = "Open"
 SAVE_TITLE = "Save As"
 # The error box's caption is the application title: the binary's name.
 ERROR_BOX_TITLE = "pero"
+# Put on the clipboard before the text is copied, to tell an empty text
+# (nothing copied) from a copy that has not happened yet.
+NOTHING = b"<nothing copied>"
 
 
 def tool_bar_top(desktop):
@@ -37,6 +41,109 @@ def read(path):
         return f.read()
 
 
+def saved(path, expected):
+    wait_until(lambda: os.path.exists(path) and read(path) == expected,
+               what=f"{path} to hold {expected!r}, has "
+                    f"{read(path) if os.path.exists(path) else None!r}")
+
+
+# --- the text -----------------------------------------------------------
+def keys_handled(desktop):
+    """Returns once the program has handled every key sent so far: it handles
+    them in order, so when the context menu of a later key shows, they are
+    done. Opening and closing that menu changes nothing in the text."""
+    before = desktop.visible_windows()
+    desktop.key("Menu")
+    wait_until(lambda: desktop.visible_windows() - before, what="the context menu")
+    desktop.key("Escape")
+    wait_until(lambda: desktop.visible_windows() == before, what="the context menu to close")
+
+
+def text(desktop):
+    """The whole text, copied with the text area's own keys; an empty text
+    copies nothing. The caret ends up at the end."""
+    desktop.set_clipboard(NOTHING)
+    wait_until(lambda: desktop.clipboard() == NOTHING, what="the clipboard cleared")
+    desktop.key("ctrl+a", "ctrl+c")
+    keys_handled(desktop)
+    copied = desktop.clipboard()
+    desktop.key("ctrl+End")
+    return b"" if copied == NOTHING else copied
+
+
+def wait_for_text(desktop, expected):
+    seen = []
+    wait_until(lambda: seen.append(text(desktop)) or seen[-1] == expected,
+               what=f"the text {expected!r}, has {seen[-1:]!r}")
+
+
+# --- menus and dialogs --------------------------------------------------
+def menu(desktop, menu_key, item_key):
+    """Opens a menu by its access key, waits for it, then picks an item."""
+    before = desktop.visible_windows()
+    desktop.key(f"alt+{menu_key}")
+    wait_until(lambda: desktop.visible_windows() - before, what=f"the menu of alt+{menu_key}")
+    desktop.key(item_key)
+
+
+def wait_dialog(desktop, title):
+    dialog = wait_until(lambda: desktop.find_window(title), what=f"the {title} dialog")
+    wait_until(lambda: desktop.active_window() == dialog, what=f"the {title} dialog active")
+    return dialog
+
+
+def command(desktop, title):
+    """Runs Open or Save from the Soubor menu and waits for its dialog."""
+    menu(desktop, "s", "o" if title == OPEN_TITLE else "u")
+    return wait_dialog(desktop, title)
+
+
+def back_in_main_window(desktop, title):
+    """Waits until a dialog or box is gone and the main window has the keys
+    again. The file dialog's name completer can outlive the dialog by a
+    moment and take a key, so its popup must be gone too."""
+    wait_until(lambda: desktop.find_window(title) is None, what=f"the {title} window to close")
+    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
+    wait_until(lambda: desktop.visible_windows() == {desktop.window},
+               what=f"only the main window shown, have {desktop.visible_windows()}")
+
+
+def enter_name(desktop, name):
+    """Puts name in the dialog's name field in place of the offered one."""
+    desktop.key("ctrl+a")
+    desktop.enter(name)
+
+
+def answer(desktop, title, name=None):
+    """Confirms the dialog with `name` typed over the offered one, or with the
+    offered one when name is None."""
+    if name is not None:
+        enter_name(desktop, name)
+    desktop.key("Return")
+    back_in_main_window(desktop, title)
+
+
+def cancel(desktop, title):
+    desktop.key("Escape")
+    try:
+        wait_until(lambda: desktop.find_window(title) is None, timeout=2,
+                   what=f"the {title} dialog to close")
+    except AssertionError:
+        # The completer's popup took the first Escape.
+        desktop.key("Escape")
+    back_in_main_window(desktop, title)
+
+
+def open_file(desktop, name=None):
+    command(desktop, OPEN_TITLE)
+    answer(desktop, OPEN_TITLE, name)
+
+
+def save_file(desktop, name=None):
+    command(desktop, SAVE_TITLE)
+    answer(desktop, SAVE_TITLE, name)
+
+
 def error_box_closed(desktop):
     """Waits for the error box and closes it; the main window is active
     again afterwards. Its texts are those the unit tests check."""
@@ -44,6 +151,4 @@ def error_box_closed(desktop):
                      what=f"the error box, windows {desktop.windows()}")
     wait_until(lambda: desktop.active_window() == box, what="the error box active")
     desktop.key("Return")
-    wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE) is None, what="the box to close")
-    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
-    time.sleep(0.3)
+    back_in_main_window(desktop, ERROR_BOX_TITLE)

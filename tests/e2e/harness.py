@@ -2,7 +2,8 @@
 
 A test file defines functions named test_*, each taking a Desktop, and ends
 with `run(globals())`. Every test gets a fresh X server, window manager and
-program, and a fresh temporary home folder (desktop.home).
+program, and a fresh temporary home folder (desktop.home). A test that
+cannot run here raises Skip with the reason.
 """
 import os
 import shutil
@@ -16,6 +17,18 @@ import traceback
 BINARY = os.path.abspath(os.environ.get("PERO_BINARY") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "pero"))
 SCREEN = "1600x1000x24"
+# A loaded machine can fail to bring up a desktop now and then; the set-up
+# is tried again on a new display before the test counts as failed.
+SET_UP_ATTEMPTS = 3
+
+
+class Skip(Exception):
+    """Raised by a test that cannot run here; the reason is printed."""
+
+
+def require_root(what):
+    if os.geteuid() != 0:
+        raise Skip(f"{what} needs root")
 
 
 def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -30,7 +43,7 @@ def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
 
 
 class Desktop:
-    def __init__(self, window_manager=True, accessibility=False, screen=SCREEN):
+    def __init__(self, accessibility=False, screen=SCREEN):
         self.home = tempfile.mkdtemp(prefix="pero-e2e-")
         self.processes = []
         self.program = None
@@ -43,15 +56,29 @@ class Desktop:
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "QT_QPA_PLATFORM": "xcb",
         }
-        self.display = self._start_xvfb(screen)
-        self.env["DISPLAY"] = self.display
-        if accessibility:
-            self._start_dbus()
-        if window_manager:
-            self._spawn(["openbox", "--sm-disable"])
-            wait_until(self._wm_running, what="window manager")
+        self.dbus_pid = None
+        try:
+            self._set_up(accessibility, screen)
+        except BaseException:
+            self.close()
+            raise
 
     # --- set-up -----------------------------------------------------------
+    def _set_up(self, accessibility, screen):
+        for attempt in range(1, SET_UP_ATTEMPTS + 1):
+            try:
+                self.display = self._start_xvfb(screen)
+                self.env["DISPLAY"] = self.display
+                self._start_window_manager()
+                break
+            except (RuntimeError, AssertionError) as failure:
+                self._end_processes()
+                if attempt == SET_UP_ATTEMPTS:
+                    raise RuntimeError(f"no desktop after {attempt} attempts: {failure}")
+                print(f"desktop set-up failed ({failure}); trying again", flush=True)
+        if accessibility:
+            self._start_dbus()
+
     def _spawn(self, argv, **kwargs):
         process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -61,9 +88,11 @@ class Desktop:
 
     def _start_xvfb(self, screen):
         read_end, write_end = os.pipe()
+        # -noreset: a server resets when its last client leaves, and a client
+        # that connects meanwhile is dropped.
         process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
-             "-ac"], pass_fds=[write_end], env=self.env, stdin=subprocess.DEVNULL,
+             "-ac", "-noreset"], pass_fds=[write_end], env=self.env, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.processes.append(process)
@@ -85,16 +114,30 @@ class Desktop:
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["NO_AT_BRIDGE"] = "0"
 
+    def _start_window_manager(self):
+        manager = self._spawn(["openbox", "--sm-disable"])
+
+        def running():
+            if manager.poll() is not None:
+                raise RuntimeError(f"openbox ended with {manager.returncode}")
+            return self._wm_running()
+        wait_until(running, what="window manager")
+
     def _wm_running(self):
+        """True once the manager has claimed the screen and shows its check window."""
         result = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True)
         return result.returncode == 0
 
     # --- the program ------------------------------------------------------
     def start(self, binary=BINARY, cwd=None):
         self.program = self._spawn([binary], cwd=cwd or self.home)
+        return self.wait_main_window()
+
+    def wait_main_window(self):
+        """Waits until the main window is shown, framed and active."""
         self.window = wait_until(lambda: self.find_window("Form1"), what="the main window")
+        wait_until(lambda: self.frame_extents() != (0, 0, 0, 0), what="the window framed")
         wait_until(lambda: self.active_window() == self.window, what="the window active")
-        time.sleep(0.2)
         return self.window
 
     def windows(self):
@@ -107,6 +150,13 @@ class Desktop:
             if len(parts) >= 4 and self.program and parts[2] == str(self.program.pid):
                 found.append((int(parts[0], 16), parts[4] if len(parts) > 4 else ""))
         return found
+
+    def visible_windows(self):
+        """Every mapped window of the program, menus and popups included."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                              str(self.program.pid)], env=self.env, capture_output=True,
+                             text=True).stdout
+        return {int(window) for window in out.split()}
 
     def find_window(self, title):
         for window, name in self.windows():
@@ -199,16 +249,27 @@ class Desktop:
 
     # --- tear-down --------------------------------------------------------
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGKILL)
-                process.wait()
-        if getattr(self, "dbus_pid", None):
+        self._end_processes()
+        if self.dbus_pid:
             try:
                 os.kill(self.dbus_pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+            self.dbus_pid = None
         shutil.rmtree(self.home, ignore_errors=True)
+
+    def _end_processes(self):
+        """Ends what this desktop started, the X server last; asked to end,
+        a server removes its socket."""
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.processes = []
 
 
 def run(namespace, **desktop_options):
@@ -216,28 +277,43 @@ def run(namespace, **desktop_options):
     only = sys.argv[1:]
     tests = [(name, f) for name, f in namespace.items()
              if name.startswith("test_") and callable(f) and (not only or name in only)]
-    passed = failed = 0
+    counts = {"passed": 0, "failed": 0, "skipped": 0}
     for name, test in tests:
-        desktop = Desktop(**getattr(test, "desktop_options", desktop_options))
-        started = time.monotonic()
-        try:
-            test(desktop)
-            passed += 1
-            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}", flush=True)
-            traceback.print_exc()
-            shot = os.path.join(tempfile.gettempdir(), f"pero-e2e-{name}.png")
-            try:
-                desktop.screenshot(shot)
-                print(f"screen at the failure: {shot}", flush=True)
-            except (OSError, subprocess.CalledProcessError):
-                pass
-        finally:
+        counts[run_one(name, test, getattr(test, "desktop_options", desktop_options))] += 1
+    print("{passed} passed, {failed} failed, {skipped} skipped".format(**counts))
+    sys.exit(1 if counts["failed"] or not tests else 0)
+
+
+def run_one(name, test, desktop_options):
+    """Runs one test on a desktop of its own; returns how it went."""
+    started = time.monotonic()
+    desktop = None
+    try:
+        desktop = Desktop(**desktop_options)
+        test(desktop)
+        print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
+        return "passed"
+    except Skip as reason:
+        print(f"SKIP {name}: {reason}", flush=True)
+        return "skipped"
+    except Exception:
+        print(f"FAIL {name}", flush=True)
+        traceback.print_exc()
+        if desktop:
+            save_screen(desktop, name)
+        return "failed"
+    finally:
+        if desktop:
             desktop.close()
-    print(f"{passed} passed, {failed} failed")
-    sys.exit(1 if failed or not tests else 0)
+
+
+def save_screen(desktop, name):
+    shot = os.path.join(tempfile.gettempdir(), f"pero-e2e-{name}.png")
+    try:
+        desktop.screenshot(shot)
+        print(f"screen at the failure: {shot}", flush=True)
+    except (OSError, subprocess.CalledProcessError):
+        pass
 
 
 def options(**desktop_options):

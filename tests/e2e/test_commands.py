@@ -4,14 +4,11 @@ one, that a double click runs a button twice and that a failing Open leaves
 every command working."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import run, wait_until  # noqa: E402
-from editor import (OPEN_TITLE, SAVE_TITLE, error_box_closed, read,  # noqa: E402
-                    tool_bar_top)
-
-NOTHING = b"<nothing copied>"
+from editor import (OPEN_TITLE, SAVE_TITLE, answer, error_box_closed, menu,  # noqa: E402
+                    keys_handled, read, tool_bar_top, wait_dialog, wait_for_text)
 
 # Button centres from the left end of the bar: New, Open, Save, the gap,
 # Copy, Cut, Paste.
@@ -24,24 +21,6 @@ def button(desktop, name, repeat=1):
     desktop.click(BUTTON_X[name], desktop.bar_top + 2 + 2 + 11, repeat=repeat)
 
 
-def menu(desktop, menu_key, item_key):
-    desktop.key(f"alt+{menu_key}")
-    time.sleep(0.3)
-    desktop.key(item_key)
-    time.sleep(0.2)
-
-
-def text(desktop):
-    """The whole text, read with the text area's own keys; the caret ends up at
-    the end."""
-    desktop.set_clipboard(NOTHING)
-    desktop.key("ctrl+a", "ctrl+c")
-    time.sleep(0.1)
-    copied = desktop.clipboard()
-    desktop.key("ctrl+End")
-    return b"" if copied == NOTHING else copied
-
-
 def clipboard_is(desktop, expected):
     wait_until(lambda: desktop.clipboard() == expected,
                what=f"clipboard {expected!r}, has {desktop.clipboard()!r}")
@@ -51,32 +30,16 @@ def select_last_word(desktop):
     desktop.key("ctrl+End", "ctrl+shift+Left")
 
 
-def wait_dialog(desktop, title):
-    dialog = wait_until(lambda: desktop.find_window(title), what=f"the {title} dialog")
-    wait_until(lambda: desktop.active_window() == dialog, what=f"the {title} dialog active")
-    time.sleep(0.2)
-
-
-def answer_dialog(desktop, title, name):
-    desktop.key("ctrl+a")
-    desktop.type(name)
-    desktop.key("Return")
-    # The name completer can outlive the dialog by a moment and take a key.
-    wait_until(lambda: desktop.find_window(title) is None, what=f"the {title} dialog to close")
-    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
-    time.sleep(0.3)
-
-
 def test_new_from_the_menu_and_the_tool_bar(desktop):
     desktop.start()
     desktop.type("first text")
     menu(desktop, "s", "n")
-    assert text(desktop) == b""
+    wait_for_text(desktop, b"")
     desktop.type("second")
-    assert text(desktop) == b"second"
+    wait_for_text(desktop, b"second")
     button(desktop, "new")
     desktop.type("x")
-    assert text(desktop) == b"x"
+    wait_for_text(desktop, b"x")
 
 
 def test_copy_cut_paste_from_the_menu_by_access_keys(desktop):
@@ -91,7 +54,7 @@ def test_copy_cut_paste_from_the_menu_by_access_keys(desktop):
     desktop.set_clipboard(b"XY")
     desktop.key("Home")
     menu(desktop, "e", "l")
-    assert text(desktop) == b"XYabc "
+    wait_for_text(desktop, b"XYabc ")
 
 
 def test_copy_cut_paste_from_the_tool_bar_keep_the_focus(desktop):
@@ -107,14 +70,14 @@ def test_copy_cut_paste_from_the_tool_bar_keep_the_focus(desktop):
     desktop.key("Home")
     button(desktop, "paste")
     desktop.type("!")
-    assert text(desktop) == b"two!one 3"
+    wait_for_text(desktop, b"two!one 3")
 
 
 def test_double_click_on_paste_pastes_twice(desktop):
     desktop.start()
     desktop.set_clipboard(b"ab")
     button(desktop, "paste", repeat=2)
-    assert text(desktop) == b"abab"
+    wait_for_text(desktop, b"abab")
 
 
 def test_exit_from_the_menu_ends_with_code_zero_and_asks_nothing(desktop):
@@ -129,9 +92,9 @@ def test_key_combinations_start_no_command(desktop):
     desktop.type("kept")
     for combination in ("ctrl+n", "ctrl+o", "ctrl+s"):
         desktop.key(combination)
-    time.sleep(1.0)
+    keys_handled(desktop)
     assert [title for _, title in desktop.windows()] == ["Form1"]
-    assert text(desktop) == b"kept"
+    wait_for_text(desktop, b"kept")
     assert desktop.program.poll() is None
 
 
@@ -142,13 +105,13 @@ def test_open_and_save_from_the_menu_and_the_tool_bar(desktop):
     desktop.start()
     menu(desktop, "s", "o")
     wait_dialog(desktop, OPEN_TITLE)
-    answer_dialog(desktop, OPEN_TITLE, source)
-    assert text(desktop) == b"from disk"
+    answer(desktop, OPEN_TITLE, source)
+    wait_for_text(desktop, b"from disk")
 
     button(desktop, "save")
     wait_dialog(desktop, SAVE_TITLE)
     by_button = os.path.join(desktop.home, "by button.txt")
-    answer_dialog(desktop, SAVE_TITLE, by_button)
+    answer(desktop, SAVE_TITLE, by_button)
     wait_until(lambda: os.path.exists(by_button) and read(by_button) == b"from disk",
                what="the file saved from the tool bar")
 
@@ -156,15 +119,15 @@ def test_open_and_save_from_the_menu_and_the_tool_bar(desktop):
     menu(desktop, "s", "u")
     wait_dialog(desktop, SAVE_TITLE)
     by_menu = os.path.join(desktop.home, "by menu.txt")
-    answer_dialog(desktop, SAVE_TITLE, by_menu)
+    answer(desktop, SAVE_TITLE, by_menu)
     wait_until(lambda: os.path.exists(by_menu) and read(by_menu) == b"from disk and more",
                what="the file saved from the menu")
 
     button(desktop, "new")
     button(desktop, "open")
     wait_dialog(desktop, OPEN_TITLE)
-    answer_dialog(desktop, OPEN_TITLE, by_menu)
-    assert text(desktop) == b"from disk and more"
+    answer(desktop, OPEN_TITLE, by_menu)
+    wait_for_text(desktop, b"from disk and more")
 
 
 def test_failed_open_is_reported_and_every_command_still_works(desktop):
@@ -176,7 +139,7 @@ def test_failed_open_is_reported_and_every_command_still_works(desktop):
     desktop.type(os.path.join(desktop.home, "does not exist.txt"))
     desktop.key("Return")
     error_box_closed(desktop)
-    assert text(desktop) == b"before"
+    wait_for_text(desktop, b"before")
 
     select_last_word(desktop)
     button(desktop, "copy")
@@ -185,13 +148,13 @@ def test_failed_open_is_reported_and_every_command_still_works(desktop):
     clipboard_is(desktop, b"before")
     menu(desktop, "e", "l")
     button(desktop, "paste")
-    assert text(desktop) == b"beforebefore"
+    wait_for_text(desktop, b"beforebefore")
     menu(desktop, "s", "n")
-    assert text(desktop) == b""
+    wait_for_text(desktop, b"")
     button(desktop, "save")
     wait_dialog(desktop, SAVE_TITLE)
     saved = os.path.join(desktop.home, "empty.txt")
-    answer_dialog(desktop, SAVE_TITLE, saved)
+    answer(desktop, SAVE_TITLE, saved)
     wait_until(lambda: os.path.exists(saved) and read(saved) == b"", what="the empty file")
     menu(desktop, "s", "k")
     assert desktop.wait_exit() == 0

@@ -5,54 +5,18 @@ disk untouched and the program going on."""
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Skip, require_root, run, wait_until  # noqa: E402
-from editor import OPEN_TITLE, SAVE_TITLE, error_box_closed, read, write  # noqa: E402
-
-
-def command(desktop, title):
-    """Runs Open or Save from the Soubor menu and waits for its dialog."""
-    desktop.key("alt+s")
-    time.sleep(0.3)
-    desktop.key(*["Down"] * (1 if title == OPEN_TITLE else 2), "Return")
-    dialog = wait_until(lambda: desktop.find_window(title), what=f"the {title} dialog")
-    wait_until(lambda: desktop.active_window() == dialog, what=f"the {title} dialog active")
-    time.sleep(0.2)
-    return dialog
-
-
-def type_name(desktop, name):
-    desktop.key("ctrl+a")
-    desktop.type(name)
-
-
-def confirm(desktop, title):
-    desktop.key("Return")
-    wait_until(lambda: desktop.find_window(title) is None, what=f"the {title} dialog to close")
-
-
-def save_as(desktop, path):
-    command(desktop, SAVE_TITLE)
-    type_name(desktop, path)
-    confirm(desktop, SAVE_TITLE)
-    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
-    time.sleep(0.3)
-
-
-def open_file(desktop, path):
-    command(desktop, OPEN_TITLE)
-    type_name(desktop, path)
-    confirm(desktop, OPEN_TITLE)
+from harness import Skip, require_root, run  # noqa: E402
+from editor import (OPEN_TITLE, SAVE_TITLE, command, enter_name,  # noqa: E402
+                    error_box_closed, open_file, read, save_file, saved, write)
 
 
 def goes_on(desktop, text):
     """The program still runs and saves what it holds."""
     after = os.path.join(desktop.home, "after.txt")
-    save_as(desktop, after)
-    wait_until(lambda: os.path.exists(after) and read(after) == text,
-               what=f"{after} to hold {text!r}")
+    save_file(desktop, after)
+    saved(after, text)
     assert desktop.program.poll() is None
 
 
@@ -61,8 +25,7 @@ def mount(*argv):
 
 
 class Mounted:
-    """A mount made for one test, undone when it ends; None when mounting is
-    not allowed here."""
+    """A mount made for one test, undone when it ends."""
 
     def __init__(self, path):
         self.path = path
@@ -80,7 +43,7 @@ def test_folder_removed_while_the_save_dialog_is_open(desktop):
     desktop.start()
     desktop.type("kept")
     command(desktop, SAVE_TITLE)
-    type_name(desktop, os.path.join(folder, "x.txt"))
+    enter_name(desktop, os.path.join(folder, "x.txt"))
     os.rmdir(folder)
     desktop.key("Return")
     error_box_closed(desktop)
@@ -97,7 +60,7 @@ def test_folder_made_read_only_while_the_save_dialog_is_open(desktop):
     desktop.start()
     desktop.type("new")
     command(desktop, SAVE_TITLE)
-    type_name(desktop, target)
+    enter_name(desktop, target)
     with Mounted(folder):
         if not (mount("--bind", folder, folder) and
                 mount("-o", "remount,bind,ro", folder)):
@@ -122,10 +85,8 @@ def test_full_disk_reports_a_write_error_and_keeps_the_old_file(desktop):
         write(target, b"old\r\n")
         desktop.start()
         open_file(desktop, source)
-        wait_until(lambda: desktop.active_window() == desktop.window, what="the main window")
-        time.sleep(0.3)
         command(desktop, SAVE_TITLE)
-        type_name(desktop, target)
+        enter_name(desktop, target)
         desktop.key("Return")
         error_box_closed(desktop)
         assert read(target) == b"old\r\n"
@@ -140,7 +101,7 @@ def test_names_of_non_files_fail_at_once(desktop):
     desktop.type("kept")
     for name in (fifo, "/dev/zero"):
         command(desktop, OPEN_TITLE)
-        type_name(desktop, name)
+        enter_name(desktop, name)
         desktop.key("Return")
         error_box_closed(desktop)
     goes_on(desktop, b"kept")

@@ -1,13 +1,12 @@
 """Open and Save through the real menu and dialogs: bytes on disk, the dialogs'
 memory, cancel, placement and modality, and a failing open."""
 import os
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
-from editor import OPEN_TITLE, SAVE_TITLE, error_box_closed, read, write  # noqa: E402
+from editor import (OPEN_TITLE, SAVE_TITLE, answer, cancel, command,  # noqa: E402
+                    error_box_closed, open_file, read, save_file, saved, write)
 
 PLACEMENT_SCREEN = "1920x1200x24"
 
@@ -15,68 +14,6 @@ PLACEMENT_SCREEN = "1920x1200x24"
 MIXED = b"\xef\xbb\xbfone\ntwo\r\nthree\rfour\n\r\xc3\x28\xff\x1a\r\r\nend\r"
 MIXED_LOADED = (b"\xef\xbb\xbfone\r\ntwo\r\nthree\r\nfour\r\n\r\n\xc3\x28\xff\x1a\r\n"
                 b"\r\nend\r\n")
-
-
-def visible_windows(desktop):
-    """Every visible window of the program, menus and popups included."""
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(desktop.program.pid)],
-                         env=desktop.env, capture_output=True, text=True).stdout
-    return set(out.split())
-
-
-def command(desktop, title):
-    """Runs Open or Save from the Soubor menu by its access keys and waits for
-    its dialog. The letter goes only to an open menu, never into the text."""
-    before = visible_windows(desktop)
-    desktop.key("alt+s")
-    wait_until(lambda: visible_windows(desktop) - before, what="the Soubor menu")
-    desktop.key("o" if title == OPEN_TITLE else "u")
-    dialog = wait_until(lambda: desktop.find_window(title), what=f"the {title} dialog")
-    wait_until(lambda: desktop.active_window() == dialog, what=f"the {title} dialog active")
-    time.sleep(0.2)
-    return dialog
-
-
-def closed(desktop, title):
-    # The name completer can outlive the dialog by a moment and take a key.
-    wait_until(lambda: desktop.find_window(title) is None, what=f"the {title} dialog to close")
-    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
-    time.sleep(0.3)
-
-
-def answer(desktop, title, name=None):
-    """Confirms the dialog with `name` typed over the offered one, or with the
-    offered one when name is None."""
-    if name is not None:
-        desktop.key("ctrl+a")
-        desktop.enter(name)
-    desktop.key("Return")
-    closed(desktop, title)
-
-
-def cancel(desktop, title):
-    desktop.key("Escape")
-    if desktop.find_window(title):
-        time.sleep(0.3)
-        if desktop.find_window(title):
-            desktop.key("Escape")
-    closed(desktop, title)
-
-
-def open_file(desktop, name=None):
-    command(desktop, OPEN_TITLE)
-    answer(desktop, OPEN_TITLE, name)
-
-
-def save_file(desktop, name=None):
-    command(desktop, SAVE_TITLE)
-    answer(desktop, SAVE_TITLE, name)
-
-
-def saved(path, expected):
-    wait_until(lambda: os.path.exists(path) and read(path) == expected,
-               what=f"{path} to hold {expected!r}, has "
-                    f"{read(path) if os.path.exists(path) else None!r}")
 
 
 def test_open_then_save_writes_the_normalised_bytes(desktop):

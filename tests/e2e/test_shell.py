@@ -58,7 +58,7 @@ def test_session_end_exits_zero(desktop):
 def test_command_line_is_ignored(desktop):
     desktop.program = desktop._spawn([BINARY, "-platform", "offscreen", "--help", "/etc/passwd"],
                                      cwd=desktop.home)
-    desktop.window = wait_until(lambda: desktop.find_window("Form1"), what="the main window")
+    desktop.wait_main_window()
     desktop.key("alt+F4")
     assert desktop.wait_exit() == 0
 

@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import run, wait_until  # noqa: E402
-from editor import tool_bar_top  # noqa: E402
+from editor import keys_handled, tool_bar_top  # noqa: E402
 
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
 # The text area's place in the window, as the tool bar and the text area
@@ -138,25 +138,22 @@ class Soak:
         self.click(BUTTON_X[name], self.bar_top + 2 + 2 + 11)
 
     # --- reading the real document -----------------------------------------
-    def read_document(self, expect_empty=False):
+    def read_document(self):
         """The whole text, read through the clipboard; the caret is then at
         the end and nothing is selected. An empty text copies nothing, so
         the clipboard keeps the sentinel put there first."""
         self.desktop.set_clipboard(SENTINEL)
         wait_until(lambda: self.desktop.clipboard() == SENTINEL, what="the sentinel")
         self.desktop.key("ctrl+a", "ctrl+c", delay=0.02)
-        deadline = time.monotonic() + (0.3 if expect_empty else 5.0)
+        keys_handled(self.desktop)
         text = self.desktop.clipboard()
-        while text == SENTINEL and time.monotonic() < deadline:
-            time.sleep(0.05)
-            text = self.desktop.clipboard()
         self.desktop.key("ctrl+End", delay=0.02)
         self.clipboard = None
         return b"" if text == SENTINEL else text
 
     def check(self, expected=None):
         want = as_clipboard(self.model.text if expected is None else expected)
-        text = self.read_document(expect_empty=not want)
+        text = self.read_document()
         if text != want:
             raise AssertionError(f"document {text!r}, model {want!r}; last actions "
                                  f"{self.log[-12:]}")

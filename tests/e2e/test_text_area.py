@@ -3,13 +3,11 @@ the context menu, Tab, the clipboard and the primary selection."""
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
-from editor import tool_bar_top  # noqa: E402
+from editor import NOTHING, keys_handled, tool_bar_top, wait_for_text  # noqa: E402
 
-NOTHING = b"<nothing copied>"
 TOOL_BAR_HEIGHT = 29
 # The sunken edge and the text's top margin.
 TEXT_INSET = 3
@@ -24,20 +22,6 @@ def row_y(desktop, row):
     return desktop.text_top + row * ROW_HEIGHT + ROW_HEIGHT // 2
 
 
-def text(desktop):
-    """The whole text as clipboard text, read with the text area's own keys;
-    an empty text copies nothing."""
-    desktop.set_clipboard(NOTHING)
-    desktop.key("ctrl+a", "ctrl+c")
-    time.sleep(0.1)
-    copied = desktop.clipboard()
-    return b"" if copied == NOTHING else copied
-
-
-def wait_for_text(desktop, expected):
-    wait_until(lambda: text(desktop) == expected, what=f"the text {expected!r}")
-
-
 def drag(desktop, start, end):
     window = desktop.window
     desktop.xdotool("mousemove", "--window", window, *start)
@@ -45,7 +29,6 @@ def drag(desktop, start, end):
     desktop.xdotool("mousemove", "--window", window, (start[0] + end[0]) // 2, end[1])
     desktop.xdotool("mousemove", "--window", window, *end)
     desktop.xdotool("mouseup", 1)
-    time.sleep(0.15)
 
 
 def test_typing_enter_and_editing_keys(desktop):
@@ -76,8 +59,8 @@ def test_long_line_wraps_into_rows_and_rewraps_on_resize(desktop):
     words = " ".join(f"word{i}" for i in range(40))
     desktop.type(words)
     desktop.key("ctrl+Home")
-    time.sleep(0.2)
-    assert ink(desktop, 0) > 0 and ink(desktop, 1) > 0, "the line is shown on two rows"
+    wait_until(lambda: ink(desktop, 0) > 0 and ink(desktop, 1) > 0,
+               what="the line shown on two rows")
     assert ink(desktop, 2) == 0
     desktop.xdotool("windowsize", desktop.window, 400, 500)
     wait_until(lambda: ink(desktop, 3) > 0, what="more rows in a narrower window")
@@ -96,7 +79,7 @@ def test_window_command_keys_do_nothing(desktop):
     desktop.start()
     desktop.type("kept")
     desktop.key("ctrl+n", "ctrl+o", "ctrl+s")
-    time.sleep(0.5)
+    keys_handled(desktop)
     assert [name for _, name in desktop.windows()] == ["Form1"]
     wait_for_text(desktop, b"kept")
 
@@ -176,10 +159,11 @@ def test_context_menu_key_with_nothing_selected_cannot_cut(desktop):
     desktop.start()
     desktop.type("stay")
     desktop.set_clipboard(b"clip")
+    before = desktop.visible_windows()
     desktop.key("Menu")  # the context-menu key opens the same menu
-    time.sleep(0.3)
+    wait_until(lambda: desktop.visible_windows() - before, what="the context menu")
     desktop.key("t", "Escape")
-    time.sleep(0.2)
+    keys_handled(desktop)
     assert desktop.clipboard() == b"clip"
     desktop.type("!")
     wait_for_text(desktop, b"stay!")
