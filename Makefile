@@ -1,28 +1,60 @@
 # Two commands on a fresh Debian 12 machine: `make run` and `make test`.
-BUILD     ?= build
-JOBS      ?= $(shell nproc)
-PREFIX    ?= /usr/local
-SUDO      := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-APT_ENV   := DEBIAN_FRONTEND=noninteractive
+# `make help` lists the rest.
+BUILD      ?= build
+FUZZ_BUILD ?= $(BUILD)-fuzz
+SANITIZE_BUILD := $(BUILD)-sanitize
+JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+PYTHON     := /usr/bin/python3
 
 BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
                   fonts-dejavu-core dpkg-dev file
 TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils python3 \
                   dbus-daemon at-spi2-core python3-pyatspi \
-                  imagemagick desktop-file-utils appstream groff-base clang libclang-rt-14-dev
+                  imagemagick desktop-file-utils appstream groff-base lintian \
+                  clang libclang-rt-14-dev
 
-# Installs only what is missing, with one `apt-get update` before it.
+.DEFAULT_GOAL := all
+.PHONY: all help run build deps test-deps test test-sanitized install uninstall deb bench \
+        fuzz fuzz-smoke soak clean
+
+all: build
+	@echo "built: $(BUILD)/pero (make run starts it)"
+
+help:
+	@echo "make               build the program into $(BUILD)/pero"
+	@echo "make run           install what the build needs, build and start the editor"
+	@echo "make test          install the test tools, build, run every test; ends with one"
+	@echo "                   line 'total: N passed, N failed, N skipped'"
+	@echo "make test-sanitized  the unit tests under AddressSanitizer and UBSan"
+	@echo "make fuzz          every fuzz target for FUZZ_SECONDS (60) each; fuzz-smoke: 5 s"
+	@echo "make soak          random input in the real window for SOAK_SECONDS (300); SEED=n"
+	@echo "make bench         the benchmark suite"
+	@echo "make install       into PREFIX ($(PREFIX)), through sudo when it is not writable;"
+	@echo "                   DESTDIR stages it elsewhere"
+	@echo "make uninstall     removes what make install put into DESTDIR/PREFIX"
+	@echo "make deb           a Debian package in $(BUILD)/"
+	@echo "make clean         removes $(BUILD)/, $(SANITIZE_BUILD)/ and $(FUZZ_BUILD)/"
+
+# Installs only what is missing, with one `apt-get update` before it; when
+# that fails, one line says what to do instead.
 define apt_install
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null \
 	    | grep -q 'install ok installed' || echo $$p; done); \
+	missing=$$(echo $$missing); \
 	if [ -n "$$missing" ]; then \
 	    echo "installing: $$missing"; \
-	    $(SUDO) $(APT_ENV) apt-get update -qq && \
-	    $(SUDO) $(APT_ENV) apt-get install -y -qq --no-install-recommends $$missing; \
+	    if [ -n "$(SUDO)" ] && ! command -v sudo >/dev/null; then \
+	        echo "make: sudo is missing; as root run: apt-get install $$missing" >&2; exit 1; \
+	    fi; \
+	    { $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	      $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+	          --no-install-recommends $$missing; } || \
+	    { echo "make: could not install $$missing; install them as root" \
+	           "(apt-get install $$missing), then run make again" >&2; exit 1; }; \
 	fi
 endef
-
-.PHONY: run test test-sanitized build deps test-deps clean install deb bench
 
 deps:
 	$(call apt_install,$(BUILD_PACKAGES))
@@ -37,26 +69,55 @@ build: deps
 run: build
 	./$(BUILD)/pero
 
+# Every stage runs even when one before it failed; the summary counts them all
+# and fails when any did.
 test: test-deps build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory test-sanitized
-	$(MAKE) --no-print-directory fuzz-smoke
+	@rm -f $(BUILD)/Testing/Temporary/LastTest.log \
+	    $(SANITIZE_BUILD)/Testing/Temporary/LastTest.log $(FUZZ_BUILD)/fuzz_*.log
+	-cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	-$(MAKE) --no-print-directory test-sanitized
+	-$(MAKE) --no-print-directory fuzz-smoke
+	@$(PYTHON) tests/summary.py --ctest $(BUILD) $(SANITIZE_BUILD) \
+	    --fuzz $(FUZZ_TARGETS:%=$(FUZZ_BUILD)/fuzz_%.log)
 
 # Unit and widget tests once more under AddressSanitizer and UBSan.
 test-sanitized: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DPERO_SANITIZE=ON \
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPERO_SANITIZE=ON \
 	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	cd $(BUILD)-sanitize && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# PREFIX=/usr/local by default; sudo only when the prefix is not writable.
+# Through sudo only when DESTDIR/PREFIX (or the folder it will be made in) is
+# not writable; DESTDIR is handed on by `env`, as sudo drops the environment.
+# Nothing is made on the live system when DESTDIR is set.
+define as_owner_of
+	target="$(DESTDIR)$(PREFIX)"; \
+	while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
+	if [ -w "$$target" ]; then as=; else as="$(SUDO)"; fi
+endef
+
 install: build
-	@if mkdir -p "$(PREFIX)" 2>/dev/null && [ -w "$(PREFIX)" ]; then \
-	    cmake --install $(BUILD) --prefix "$(PREFIX)"; \
-	else \
-	    $(SUDO) cmake --install $(BUILD) --prefix "$(PREFIX)"; \
-	fi
+	@$(as_owner_of); \
+	$$as env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" && \
+	$$as rm -f $(BUILD)/install_manifest.txt
+
+# Removes the files that an install of this build puts there, found by
+# installing it into a scratch folder first, and the folders of Pero's own.
+uninstall: build
+	@$(as_owner_of); \
+	scratch=$$(mktemp -d) && \
+	DESTDIR="$$scratch" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
+	rm -f $(BUILD)/install_manifest.txt && \
+	(cd "$$scratch" && find . ! -type d) | sed 's|^\.||' | while read -r file; do \
+	    [ -e "$(DESTDIR)$$file" ] || [ -L "$(DESTDIR)$$file" ] || continue; \
+	    echo "-- Removing: $(DESTDIR)$$file"; \
+	    $$as rm -f "$(DESTDIR)$$file"; \
+	done; \
+	(cd "$$scratch" && find . -depth -type d -name pero) | sed 's|^\.||' | while read -r dir; do \
+	    [ ! -d "$(DESTDIR)$$dir" ] || $$as rmdir "$(DESTDIR)$$dir"; \
+	done; \
+	rm -rf "$$scratch"
 
 # The Debian package, in $(BUILD)/.
 deb: build
@@ -70,18 +131,16 @@ bench: test-deps
 
 # libFuzzer targets (fuzz/), built with clang in their own folder. Each runs
 # on the committed corpus plus what earlier runs found; a finding lands in
-# $(FUZZ_BUILD)/artifacts and stops the run.
-FUZZ_BUILD         ?= $(BUILD)-fuzz
+# $(FUZZ_BUILD)/artifacts and fails the run once every target has had its turn.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_TARGETS       := line_breaks text_buffer clipboard_text load_save
-.PHONY: fuzz fuzz-smoke soak
 
 define fuzz_run
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DPERO_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	@for target in $(FUZZ_TARGETS); do \
+	@status=0; for target in $(FUZZ_TARGETS); do \
 	    mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/artifacts; \
 	    log=$(FUZZ_BUILD)/fuzz_$$target.log; \
 	    echo "fuzz_$$target: $(1) s, log in $$log"; \
@@ -90,9 +149,9 @@ define fuzz_run
 	    $(FUZZ_BUILD)/fuzz/fuzz_$$target -max_total_time=$(1) -timeout=10 \
 	        -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
 	        $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target >$$log 2>&1 \
-	        || { tail -n 60 $$log; exit 1; }; \
+	        || { tail -n 60 $$log; status=1; continue; }; \
 	    grep -E '^(Done|stat::number_of_executed_units)' $$log; \
-	done
+	done; exit $$status
 endef
 
 fuzz: test-deps
@@ -105,8 +164,8 @@ fuzz-smoke: test-deps
 # against a model; SEED=n replays a run.
 SOAK_SECONDS ?= 300
 soak: test-deps build
-	PERO_BINARY=$(BUILD)/pero /usr/bin/python3 tests/e2e/test_soak.py \
+	PERO_BINARY=$(BUILD)/pero $(PYTHON) tests/e2e/test_soak.py \
 	    --seconds $(SOAK_SECONDS) $(if $(SEED),--seed $(SEED))
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
