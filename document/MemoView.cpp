@@ -86,7 +86,9 @@ void MemoView::EnsureVisible(qsizetype pos) {
         SetTop(caretStart);
         return;
     }
-    if (RowY(caret))
+    // A row cut off at the bottom counts as hidden.
+    const auto y = RowY(caret);
+    if (y && *y + layout_.Style().rowHeight <= height_)
         return;
     SetTop(layout_.RowStart(layout_.Walk(caret, -(VisibleRows() - 1))));
 }

@@ -23,6 +23,7 @@ public:
     qsizetype Top();
     void SetTop(qsizetype pos);
     void ScrollRows(qsizetype count);
+    // Scrolls so that pos's row is shown whole.
     void EnsureVisible(qsizetype pos);
     // The top at which the last row is at the bottom.
     qsizetype LastPageTop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/MemoStyle.h"
 #include "document/TMemo.h"
 
 #include <QApplication>
@@ -54,6 +55,25 @@ inline std::unique_ptr<TMemo> ShownMemo(QSize size = {400, 300}) {
     if (!QTest::qWaitForWindowExposed(memo.get()))
         qWarning("text area not exposed");
     return memo;
+}
+
+// Sizes the text area so that it shows `rows` whole rows and `spare` pixels of
+// one more, in rows of its own height, whatever the font; a negative spare is
+// that many pixels short of one more row. False when the size did not take.
+inline bool FitRows(TMemo& memo, int rows, int spare) {
+    const int part = spare >= 0 ? spare : memo.RowHeight() + spare;
+    const int height = MemoStyle::MarginTop + rows * memo.RowHeight() + part;
+    memo.resize(memo.width(), height + memo.height() - memo.viewport()->height());
+    return QTest::qWaitFor([&] { return memo.viewport()->height() == height; });
+}
+
+// The cases of FitRows' spare pixels below the last whole row.
+inline void SpareRowPixels() {
+    QTest::addColumn<int>("spare");
+    QTest::newRow("whole rows") << 0;
+    QTest::newRow("one pixel of another row") << 1;
+    QTest::newRow("five pixels of another row") << 5;
+    QTest::newRow("another row but one pixel") << -1;
 }
 
 inline void Load(TMemo& memo, const QByteArray& marked) {

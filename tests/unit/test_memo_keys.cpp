@@ -23,6 +23,7 @@ private slots:
     void up_and_down_keep_the_column();
     void rows_of_a_wrapped_line();
     void page_keys_move_by_a_screen();
+    void caret_stays_visible_data() { SpareRowPixels(); }
     void caret_stays_visible();
     void undo_groups_typing_into_words();
     void undo_groups_deletions_and_restores_the_selection();
@@ -199,7 +200,11 @@ void MemoKeysTest::page_keys_move_by_a_screen() {
     QCOMPARE(memo_->verticalScrollBar()->value(), 0);
 }
 
+// A row cut off at the bottom is no place for the caret: the view scrolls it
+// in whole.
 void MemoKeysTest::caret_stays_visible() {
+    QFETCH(int, spare);
+    QVERIFY(FitRows(*memo_, 15, spare));
     QByteArray text;
     for (int i = 0; i < 500; ++i)
         text += "line " + QByteArray::number(i) + "\r\n";
@@ -211,10 +216,11 @@ void MemoKeysTest::caret_stays_visible() {
     QVERIFY(!memo_->CaretRect().isNull());
     Press(*memo_, "Ctrl+Home");
     QCOMPARE(bar->value(), 0);
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
         Press(*memo_, "Down");
-    QVERIFY(!memo_->CaretRect().isNull());
-    QVERIFY(memo_->CaretRect().bottom() <= memo_->viewport()->height());
+        QVERIFY(!memo_->CaretRect().isNull());
+        QVERIFY(memo_->viewport()->rect().contains(memo_->CaretRect()));
+    }
 }
 
 void MemoKeysTest::undo_groups_typing_into_words() {
