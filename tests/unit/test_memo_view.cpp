@@ -39,6 +39,7 @@ private slots:
 
     void wheel_and_scroll_bar_scroll_without_moving_the_caret();
     void deleting_everything_returns_the_view_to_the_top();
+    void the_bar_of_a_long_text_ends_at_its_last_page_data() { SpareRowPixels(); }
     void the_bar_of_a_long_text_ends_at_its_last_page();
     void a_line_longer_than_a_segment_moves_and_edits_like_any_other();
     void selection_is_drawn_only_with_the_focus();
@@ -68,14 +69,22 @@ void MemoViewTest::wheel_and_scroll_bar_scroll_without_moving_the_caret() {
 }
 
 // Until the end of a text of many pages is laid out the bar's end is an
-// estimate; dragging the bar there must still show a full last page.
+// estimate; dragging the bar there must still show a full last page: the
+// end's row is the last whole row, text right above it.
 void MemoViewTest::the_bar_of_a_long_text_ends_at_its_last_page() {
+    QFETCH(int, spare);
+    QVERIFY(FitRows(*memo_, 15, spare));
     memo_->SetText(Lines(20000));
     QScrollBar* bar = memo_->verticalScrollBar();
     bar->setValue(bar->maximum());
-    const int bottom = memo_->viewport()->height() - 5;
-    QCOMPARE(memo_->PosAt(QPoint(5, bottom)), memo_->TextLength());
-    QVERIFY(memo_->PosAt(QPoint(5, bottom - memo_->fontMetrics().height())) < memo_->TextLength());
+    const int height = memo_->viewport()->height();
+    const QRect end = memo_->CaretRectAt(memo_->TextLength());
+    QVERIFY(!end.isNull());
+    QVERIFY(end.bottom() < height);
+    QVERIFY(end.bottom() + memo_->RowHeight() >= height);
+    QCOMPARE(memo_->PosAt(QPoint(5, height - 1)), memo_->TextLength());
+    QCOMPARE(memo_->PosAt(end.center()), memo_->TextLength());
+    QVERIFY(memo_->PosAt(QPoint(5, end.top() - 1)) < memo_->TextLength());
     Press(*memo_, "Ctrl+Home, Ctrl+End");
     QCOMPARE(bar->value(), bar->maximum());
 }
