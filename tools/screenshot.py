@@ -27,12 +27,6 @@ SAMPLE_TEXT = (
 )
 
 
-def outer_frame(desktop):
-    x, y, width, height = desktop.geometry()
-    left, right, top, bottom = desktop.frame_extents()
-    return x - left, y - top, width + left + right, height + top + bottom
-
-
 def take(binary, output):
     desktop = Desktop()
     try:
@@ -40,7 +34,7 @@ def take(binary, output):
         desktop.set_clipboard(SAMPLE_TEXT.encode("utf-8"))
         desktop.key("ctrl+v", "ctrl+Home")
         keys_handled(desktop)
-        x, y, width, height = outer_frame(desktop)
+        x, y, width, height = desktop.outer_frame()
         subprocess.run(["import", "-display", desktop.display, "-window", "root",
                         "-crop", f"{width}x{height}+{x}+{y}", "+repage", output],
                        env=desktop.env, check=True)

@@ -191,14 +191,8 @@ def test_desktop_font_scaling_leaves_the_window_place_and_size_alone(desktop):
     check_run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
                "Xft.dpi:\t120\n"], env=desktop.env)
     desktop.start()
-
-    def outer_frame():
-        x, y, width, height = desktop.geometry()
-        left, right, top, bottom = desktop.frame_extents()
-        return x - left, y - top, width + left + right, height + top + bottom
-
-    wait_until(lambda: outer_frame() == (383, 158, 1088, 751),
-               what=f"outer frame at 383,158 1088x751 at 120 dpi, have {outer_frame()}")
+    wait_until(lambda: desktop.outer_frame() == (383, 158, 1088, 751),
+               what=f"outer frame at 383,158 1088x751 at 120 dpi, have {desktop.outer_frame()}")
     desktop.key("alt+F4")
     assert desktop.wait_exit() == 0
 
