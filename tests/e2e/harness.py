@@ -17,6 +17,9 @@ import traceback
 BINARY = os.path.abspath(os.environ.get("PERO_BINARY") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "pero"))
 SCREEN = "1600x1000x24"
+# Tests that count pixels see only the DejaVu core faces the build installs.
+PINNED_FONTS = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "fonts",
+                                            "fonts.conf"))
 # A loaded machine can fail to bring up a desktop now and then; the set-up
 # is tried again on a new display before the test counts as failed.
 SET_UP_ATTEMPTS = 3
@@ -43,7 +46,7 @@ def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
 
 
 class Desktop:
-    def __init__(self, accessibility=False, screen=SCREEN):
+    def __init__(self, accessibility=False, screen=SCREEN, pinned_fonts=False):
         self.home = tempfile.mkdtemp(prefix="pero-e2e-")
         self.processes = []
         self.program = None
@@ -56,6 +59,11 @@ class Desktop:
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "QT_QPA_PLATFORM": "xcb",
         }
+        # The fonts the caller chose reach the program; tests that count
+        # pixels pin theirs.
+        fonts = PINNED_FONTS if pinned_fonts else os.environ.get("FONTCONFIG_FILE")
+        if fonts:
+            self.env["FONTCONFIG_FILE"] = fonts
         self.dbus_pid = None
         try:
             self._set_up(accessibility, screen)

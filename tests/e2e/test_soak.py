@@ -393,4 +393,4 @@ def test_soak(desktop):
     soak(desktop, ARGUMENTS.seconds, ARGUMENTS.seed)
 
 
-run(globals())
+run(globals(), pinned_fonts=True)

@@ -233,4 +233,4 @@ def test_screen_readers_read_text_caret_and_selection(desktop):
         raise AssertionError(f"a screen reader read {seen[-1]!r}, not {expected!r}") from None
 
 
-run(globals())
+run(globals(), pinned_fonts=True)
