@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/MemoBlockLayout.h"
-#include "document/MemoDocument.h"
-#include "document/MemoKeys.h"
+#include "document/input/MemoKeys.h"
+#include "document/text/MemoDocument.h"
+#include "document/view/MemoSpanLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

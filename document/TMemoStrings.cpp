@@ -1,11 +1,11 @@
 #include "document/TMemoStrings.h"
 
-#include "document/FileBuffers.h"
-#include "document/FileErrors.h"
-#include "document/LineBreaks.h"
-#include "document/TFileStream.h"
 #include "document/TMemo.h"
-#include "document/TextBuffer.h"
+#include "document/files/FileBuffers.h"
+#include "document/files/FileErrors.h"
+#include "document/files/LineBreaks.h"
+#include "document/files/TFileStream.h"
+#include "document/text/TextBuffer.h"
 
 #include <QFile>
 #include <cstring>

@@ -5,7 +5,7 @@
 //
 // Input: bytes, read both as a document and as UTF-16 clipboard text.
 
-#include "document/DisplayCharset.h"
+#include "document/text/DisplayCharset.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 //
 // Input: one byte choosing the lead-byte set, then the text.
 
-#include "document/LineBreaks.h"
+#include "document/files/LineBreaks.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // Input: the block size, then a sequence of operations, each an opcode byte
 // and its operands.
 
-#include "document/TextBuffer.h"
+#include "document/text/TextBuffer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

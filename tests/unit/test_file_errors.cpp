@@ -1,4 +1,4 @@
-#include "document/FileErrors.h"
+#include "document/files/FileErrors.h"
 
 #include <QTest>
 #include <cerrno>

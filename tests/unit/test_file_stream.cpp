@@ -1,4 +1,4 @@
-#include "document/TFileStream.h"
+#include "document/files/TFileStream.h"
 #include "file_fixture.h"
 
 #include <QTemporaryDir>

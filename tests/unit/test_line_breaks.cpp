@@ -1,4 +1,4 @@
-#include "document/LineBreaks.h"
+#include "document/files/LineBreaks.h"
 
 #include <QTest>
 #include <clocale>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/MemoStyle.h"
 #include "document/TMemo.h"
+#include "document/view/MemoStyle.h"
 
 #include <QApplication>
 #include <QKeySequence>

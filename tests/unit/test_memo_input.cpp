@@ -1,6 +1,6 @@
 #include "test_memo_fixture.h"
 
-#include "document/TextBuffer.h"
+#include "document/text/TextBuffer.h"
 
 #include <QInputMethodEvent>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 #include "test_memo_fixture.h"
 
-#include "document/MemoCapacity.h"
-#include "document/TextBuffer.h"
+#include "document/text/MemoCapacity.h"
+#include "document/text/TextBuffer.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 #include "test_memo_fixture.h"
 
-#include "document/MemoBlockLayout.h"
-#include "document/MemoLayout.h"
-#include "document/MemoStyle.h"
+#include "document/view/MemoLayout.h"
+#include "document/view/MemoSpanLayout.h"
+#include "document/view/MemoStyle.h"
 
 #include <vector>
 
@@ -13,7 +13,7 @@ namespace {
 using Starts = std::vector<qsizetype>;
 
 // Comfortably more than a line that is wrapped as a whole.
-constexpr qsizetype LineBytes = 4 * MemoBlocks::LongLineBytes;
+constexpr qsizetype LineBytes = 4 * MemoSpans::LongLineBytes;
 // The part of the line compared with a layout of its first SampleBytes.
 constexpr qsizetype SampleBytes = 3000;
 constexpr qsizetype ComparedBytes = 2400;
@@ -37,9 +37,9 @@ qreal WrapWidth(TMemo& memo) {
 
 // Row starts up to upTo as the text area lays out a short line of the bytes.
 Starts LayoutRowStarts(const QByteArray& bytes, qreal width, qsizetype upTo) {
-    MemoBlock block;
+    MemoSpan block;
     block.end = bytes.size();
-    const MemoBlockLayout layout(block, bytes, MemoStyle(TestFont()), width, {});
+    const MemoSpanLayout layout(block, bytes, MemoStyle(TestFont()), width, {});
     Starts starts;
     for (int row = 0; row < layout.Rows() && layout.RowStart(row) <= upTo; ++row)
         starts.push_back(layout.RowStart(row));
@@ -74,7 +74,7 @@ QByteArray Sample(const QByteArray& line) {
 // At the line's start, across the length up to which lines are laid out
 // whole, and at its end.
 void CompareWithLayout(TMemo& memo, const QByteArray& line) {
-    for (const qsizetype from : {qsizetype(0), MemoBlocks::LongLineBytes - ComparedBytes / 2,
+    for (const qsizetype from : {qsizetype(0), MemoSpans::LongLineBytes - ComparedBytes / 2,
                                  line.size() - ComparedBytes / 2}) {
         const qsizetype rowStart = memo.Layout().RowStart(memo.Layout().RowAt(from));
         const QByteArray rest = line.mid(rowStart);

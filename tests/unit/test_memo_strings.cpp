@@ -1,9 +1,9 @@
 #include "document/Exceptions.h"
-#include "document/FileErrors.h"
-#include "document/ParallelRead.h"
-#include "document/TFileStream.h"
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
+#include "document/files/FileErrors.h"
+#include "document/files/ParallelRead.h"
+#include "document/files/TFileStream.h"
 #include "file_fixture.h"
 #include "privileges.h"
 

@@ -1,7 +1,7 @@
 #include "test_memo_fixture.h"
 
-#include "document/MemoLayout.h"
-#include "document/TextBuffer.h"
+#include "document/text/TextBuffer.h"
+#include "document/view/MemoLayout.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -101,11 +101,11 @@ void MemoViewTest::deleting_everything_returns_the_view_to_the_top() {
 
 void MemoViewTest::a_line_longer_than_a_segment_moves_and_edits_like_any_other() {
     QByteArray line;
-    while (line.size() < 3 * MemoBlocks::LongLineBytes)
+    while (line.size() < 3 * MemoSpans::LongLineBytes)
         line += "abcdefg ";
     memo_->SetText(line + "\r\nnext");
-    const qsizetype bound = memo_->Layout().Blocks().At(MemoBlocks::LongLineBytes + 100).start;
-    QVERIFY(bound > 0 && bound <= MemoBlocks::LongLineBytes + 100);
+    const qsizetype bound = memo_->Layout().Blocks().At(MemoSpans::LongLineBytes + 100).start;
+    QVERIFY(bound > 0 && bound <= MemoSpans::LongLineBytes + 100);
 
     memo_->Select(bound, bound);
     Press(*memo_, "Left");
@@ -128,11 +128,11 @@ void MemoViewTest::a_line_longer_than_a_segment_moves_and_edits_like_any_other()
             previous = memo_->Selection().caret;
             QVERIFY(!memo_->CaretRect().isNull());
         }
-        QVERIFY(rows > 3 * MemoBlocks::LongLineBytes / 80);
-        memo_->Select(2 * MemoBlocks::LongLineBytes + 50, 2 * MemoBlocks::LongLineBytes + 58);
+        QVERIFY(rows > 3 * MemoSpans::LongLineBytes / 80);
+        memo_->Select(2 * MemoSpans::LongLineBytes + 50, 2 * MemoSpans::LongLineBytes + 58);
         Press(*memo_, "Delete");
     }
-    line.remove(2 * MemoBlocks::LongLineBytes + 50, 16);
+    line.remove(2 * MemoSpans::LongLineBytes + 50, 16);
 
     memo_->Select(line.size(), line.size());
     QTest::keyClicks(memo_.get(), "z");

@@ -1,6 +1,6 @@
 #include "document/Exceptions.h"
-#include "document/LineBreaks.h"
-#include "document/TextBuffer.h"
+#include "document/files/LineBreaks.h"
+#include "document/text/TextBuffer.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,0 +1,239 @@
+#include "document/files/FileReplacement.h"
+
+#include "document/files/FileErrors.h"
+
+#include <QRandomGenerator>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+
+namespace {
+constexpr int MaxLinkHops = 40;
+constexpr int TemporaryNameAttempts = 100;
+constexpr int OpenFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+
+[[noreturn]] void FailWrite() {
+    Raise<EWriteError>(QStringLiteral("Stream write error"));
+}
+
+QByteArray DirectoryOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray BaseNameOf(const QByteArray& path) {
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// ".name.k3X9qa": hidden beside the file, unlikely to meet another name.
+QByteArray TemporaryName(const QByteArray& target) {
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(6, Qt::Uninitialized);
+    for (char& c : suffix)
+        c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    return DirectoryOf(target) + "/." + BaseNameOf(target) + '.' + suffix;
+}
+
+// The new file takes the old one's owner, group and permission bits; false
+// when the system does not allow it.
+bool TakeOwnerAndMode(int fd, const struct stat& original) {
+    struct stat created {};
+    if (::fstat(fd, &created) != 0)
+        return false;
+    if ((created.st_uid != original.st_uid || created.st_gid != original.st_gid) &&
+        ::fchown(fd, original.st_uid, original.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, original.st_mode & 07777) == 0;
+}
+
+// The last close of the replaced file frees its blocks, which on a file
+// system that discards them at once takes about as long as writing the new
+// content did. The new content is safe by then, so the save does not wait:
+// the descriptor closes on a thread of its own, which the next such close
+// and the end of the program wait for; here when no thread can be had.
+class ReplacedFileCloser {
+public:
+    void Close(FileDescriptor replaced) {
+        if (closing_.joinable())
+            closing_.join();
+        try {
+            closing_ = std::jthread([](FileDescriptor) {}, std::move(replaced));
+        } catch (const std::system_error&) {
+        }
+    }
+
+private:
+    std::jthread closing_;
+};
+
+void CloseInBackground(FileDescriptor replaced) {
+    static ReplacedFileCloser closer;
+    closer.Close(std::move(replaced));
+}
+
+void SyncDirectory(const QByteArray& directory) {
+    FileDescriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
+        ::fsync(fd.Get());
+}
+} // namespace
+
+FileReplacement::FileReplacement(const QByteArray& fileName)
+    : fileName_(fileName), target_(fileName) {
+    struct stat status {};
+    if (FindTarget(status))
+        OpenExisting(status);
+    else
+        OpenNew();
+}
+
+// A failed save leaves no temporary file, and no new file where none was.
+FileReplacement::~FileReplacement() {
+    if (published_)
+        return;
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+    else if (createdNew_)
+        ::unlink(target_.constData());
+}
+
+// Follows symbolic links to the file they end at, so that the links stay;
+// false when that file does not exist yet.
+bool FileReplacement::FindTarget(struct stat& status) {
+    for (int hops = 0;; ++hops) {
+        if (::lstat(target_.constData(), &status) != 0) {
+            if (errno != ENOENT)
+                Fail(errno);
+            return false;
+        }
+        if (!S_ISLNK(status.st_mode))
+            return true;
+        if (hops == MaxLinkHops)
+            Fail(ELOOP);
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(target_.constData(), link.data(), size_t(link.size()));
+        if (length < 0)
+            Fail(errno);
+        link.truncate(length);
+        target_ = link.startsWith('/') ? link : DirectoryOf(target_) + '/' + link;
+    }
+}
+
+void FileReplacement::Fail(int code) const {
+    Raise<EFCreateError>(CreateErrorMessage(fileName_, code));
+}
+
+// Opening the old file for writing asks the system whether it may be
+// changed at all (read-only, read-only file system, running program); the
+// exclusive lock keeps cooperating readers and writers out.
+void FileReplacement::OpenExisting(const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        Fail(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        Fail(EOPNOTSUPP);
+    // Not through a link put in its place since it was looked at.
+    FileDescriptor target(::open(target_.constData(), OpenFlags | O_NONBLOCK | O_NOFOLLOW));
+    if (!target)
+        Fail(errno);
+    struct stat opened {};
+    if (::fstat(target.Get(), &opened) != 0)
+        Fail(errno);
+    if (!S_ISREG(opened.st_mode))
+        Fail(EOPNOTSUPP);
+    if (::flock(target.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        Fail(errno);
+    if (opened.st_nlink == 1 && CreateTemporary(&opened)) {
+        targetLock_ = std::move(target);
+        return;
+    }
+    ::fcntl(target.Get(), F_SETFL, ::fcntl(target.Get(), F_GETFL) & ~O_NONBLOCK);
+    inPlace_ = true;
+    originalSize_ = opened.st_size;
+    output_ = std::move(target);
+}
+
+// A new file appears complete or not at all; where no temporary file can be
+// made, it is created directly, and its failure is the one reported.
+void FileReplacement::OpenNew() {
+    if (CreateTemporary(nullptr))
+        return;
+    FileDescriptor created(::open(target_.constData(), OpenFlags | O_CREAT | O_EXCL, 0666));
+    if (!created)
+        Fail(errno);
+    inPlace_ = true;
+    createdNew_ = true;
+    output_ = std::move(created);
+}
+
+bool FileReplacement::CreateTemporary(const struct stat* original) {
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        const QByteArray name = TemporaryName(target_);
+        // Private until it has the old file's owner and mode, so that no one
+        // else can open it meanwhile; a new file gets the usual mode.
+        FileDescriptor fd(
+            ::open(name.constData(), OpenFlags | O_CREAT | O_EXCL, original ? 0600 : 0666));
+        if (!fd && errno == EEXIST)
+            continue;
+        if (!fd)
+            return false;
+        if (original && !TakeOwnerAndMode(fd.Get(), *original)) {
+            ::unlink(name.constData());
+            return false;
+        }
+        ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+        temporary_ = name;
+        output_ = std::move(fd);
+        return true;
+    }
+    return false;
+}
+
+bool FileReplacement::Reserve(int output, qint64 end) {
+    if (!inPlace_ || end <= reserved_)
+        return true;
+    const int result = ::posix_fallocate(output, 0, end);
+    if (result == 0 || result == EOPNOTSUPP || result == EINVAL) {
+        reserved_ = end;
+        return true;
+    }
+    struct stat status {};
+    if (::fstat(output, &status) == 0 && status.st_size > originalSize_)
+        ::ftruncate(output, originalSize_);
+    errno = result;
+    return false;
+}
+
+void FileReplacement::StartWriteback(int output, qint64 end) {
+    const qint64 whole = end - end % WritePiece;
+    if (whole <= writebackEnd_)
+        return;
+    ::sync_file_range(output, writebackEnd_, whole - writebackEnd_, SYNC_FILE_RANGE_WRITE);
+    writebackEnd_ = whole;
+}
+
+void FileReplacement::Finish(int output, qint64 length) {
+    if (inPlace_ && ::ftruncate(output, length) != 0)
+        FailWrite();
+    if (::fsync(output) != 0)
+        FailWrite();
+}
+
+void FileReplacement::Publish() {
+    if (temporary_.isEmpty()) {
+        published_ = true;
+        return;
+    }
+    if (::rename(temporary_.constData(), target_.constData()) != 0)
+        FailWrite();
+    published_ = true;
+    SyncDirectory(DirectoryOf(target_));
+    if (targetLock_)
+        CloseInBackground(std::move(targetLock_));
+}

@@ -1,0 +1,169 @@
+#include "document/files/TFileStream.h"
+
+#include "document/files/FileDescriptor.h"
+#include "document/files/FileErrors.h"
+#include "document/files/FileReplacement.h"
+#include "document/files/ParallelRead.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace {
+[[noreturn]] void FailOpen(const QByteArray& fileName, int code) {
+    Raise<EFOpenError>(OpenErrorMessage(fileName, code));
+}
+
+// Only regular files are read: a FIFO, socket or device could block or
+// never end.
+void RequireRegular(const QByteArray& fileName, const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        FailOpen(fileName, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        FailOpen(fileName, EOPNOTSUPP);
+}
+
+// Checks the kind before opening, so that opening has no side effects on a
+// device, and again on the open file, which may have been swapped meanwhile.
+// Opening without blocking keeps a FIFO from waiting for a writer.
+int OpenForReading(const QByteArray& fileName) {
+    struct stat status {};
+    if (::stat(fileName.constData(), &status) != 0)
+        FailOpen(fileName, errno);
+    RequireRegular(fileName, status);
+    FileDescriptor fd(::open(fileName.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
+        FailOpen(fileName, errno);
+    if (::fstat(fd.Get(), &status) != 0)
+        FailOpen(fileName, errno);
+    RequireRegular(fileName, status);
+    // Where locks are not supported the file is read anyway.
+    if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        FailOpen(fileName, errno);
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return fd.Release();
+}
+
+int Whence(TStream::Origin origin) {
+    switch (origin) {
+    case TStream::Origin::Beginning:
+        return SEEK_SET;
+    case TStream::Origin::Current:
+        return SEEK_CUR;
+    case TStream::Origin::End:
+        break;
+    }
+    return SEEK_END;
+}
+
+// The system would take an empty name as the current folder's and a name
+// cut at a NUL as another file's.
+int NameProblem(const QByteArray& fileName) {
+    if (fileName.isEmpty())
+        return ENOENT;
+    return fileName.contains('\0') ? EINVAL : 0;
+}
+
+} // namespace
+
+qint64 TStream::Size() {
+    const qint64 position = Position();
+    if (position < 0)
+        return -1;
+    const qint64 size = Seek(0, Origin::End);
+    Seek(position, Origin::Beginning);
+    return size;
+}
+
+void TStream::WriteBuffer(const char* data, qint64 count) {
+    while (count > 0) {
+        const qint64 written = Write(data, count);
+        if (written <= 0)
+            Raise<EWriteError>(QStringLiteral("Stream write error"));
+        data += written;
+        count -= written;
+    }
+}
+
+THandleStream::~THandleStream() {
+    if (handle_ >= 0)
+        ::close(handle_);
+}
+
+qint64 THandleStream::Read(void* buffer, qint64 count) {
+    ssize_t moved;
+    do
+        moved = ::read(handle_, buffer, static_cast<size_t>(count));
+    while (moved < 0 && errno == EINTR);
+    return moved;
+}
+
+qint64 THandleStream::ReadAtOnce(void* buffer, qint64 count) {
+    constexpr qint64 ParallelReadSize = 16 * 1024 * 1024;
+    struct stat status {};
+    if (count < ParallelReadSize || ::fstat(handle_, &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    const qint64 position = Position();
+    if (position < 0)
+        return 0;
+    const qint64 filled = ReadFileInParallel(handle_, position, static_cast<char*>(buffer), count);
+    if (Seek(position + filled, Origin::Beginning) < 0)
+        Raise<EReadError>();
+    return filled;
+}
+
+qint64 THandleStream::Write(const void* buffer, qint64 count) {
+    ssize_t moved;
+    do
+        moved = ::write(handle_, buffer, static_cast<size_t>(count));
+    while (moved < 0 && errno == EINTR);
+    return moved;
+}
+
+qint64 THandleStream::Seek(qint64 offset, Origin origin) {
+    return ::lseek(handle_, offset, Whence(origin));
+}
+
+bool THandleStream::CloseHandle() {
+    const int handle = std::exchange(handle_, -1);
+    return ::close(handle) == 0;
+}
+
+TFileStream::TFileStream(const QByteArray& fileName, Mode mode) {
+    if (const int problem = NameProblem(fileName)) {
+        if (mode == Mode::OpenRead)
+            Raise<EFOpenError>(OpenErrorMessage(fileName, problem));
+        Raise<EFCreateError>(CreateErrorMessage(fileName, problem));
+    }
+    if (mode == Mode::OpenRead) {
+        SetHandle(OpenForReading(fileName));
+        return;
+    }
+    replacement_ = std::make_unique<FileReplacement>(fileName);
+    SetHandle(replacement_->TakeOutput());
+}
+
+TFileStream::~TFileStream() = default;
+
+qint64 TFileStream::Write(const void* buffer, qint64 count) {
+    if (!replacement_)
+        return THandleStream::Write(buffer, count);
+    const qint64 position = Position();
+    if (position < 0 || !replacement_->Reserve(Handle(), position + count))
+        return -1;
+    const qint64 piece = FileReplacement::WritePiece;
+    const qint64 written = THandleStream::Write(buffer, qMin(count, piece - position % piece));
+    if (written > 0)
+        replacement_->StartWriteback(Handle(), position + written);
+    return written;
+}
+
+void TFileStream::Commit() {
+    if (!replacement_)
+        return;
+    replacement_->Finish(Handle(), Position());
+    if (!CloseHandle())
+        Raise<EWriteError>(QStringLiteral("Stream write error"));
+    replacement_->Publish();
+}

@@ -1,0 +1,161 @@
+#include "document/input/MemoAccessible.h"
+
+#include "document/TMemo.h"
+#include "document/text/DisplayCharset.h"
+#include "document/text/MemoOffsets.h"
+#include "document/text/TextBuffer.h"
+
+#include <QAccessibleEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace {
+
+QAccessibleInterface* MakeAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("TMemo") && object && object->isWidgetType())
+        return new MemoAccessible(static_cast<TMemo*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void MemoAccessible::Install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(MakeAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+MemoAccessible::MemoAccessible(TMemo* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+
+TMemo& MemoAccessible::Memo() const {
+    return *static_cast<TMemo*>(widget());
+}
+
+QAccessible::State MemoAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+QString MemoAccessible::text(QAccessible::Text kind) const {
+    if (kind == QAccessible::Value)
+        return text(0, characterCount());
+    return QAccessibleWidget::text(kind);
+}
+
+void* MemoAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+void MemoAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
+    const MemoSelection selection = Memo().Selection();
+    if (selectionIndex != 0 || selection.Empty()) {
+        *startOffset = *endOffset = 0;
+        return;
+    }
+    *startOffset = Memo().Offsets().OffsetOf(selection.Start());
+    *endOffset = Memo().Offsets().OffsetOf(selection.End());
+}
+
+int MemoAccessible::selectionCount() const {
+    return Memo().Selection().Empty() ? 0 : 1;
+}
+
+void MemoAccessible::addSelection(int startOffset, int endOffset) {
+    setSelection(0, startOffset, endOffset);
+}
+
+void MemoAccessible::removeSelection(int selectionIndex) {
+    if (selectionIndex == 0)
+        Memo().Select(Memo().Selection().caret, Memo().Selection().caret);
+}
+
+void MemoAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+    if (selectionIndex != 0)
+        return;
+    const MemoOffsets& offsets = Memo().Offsets();
+    Memo().Select(offsets.PosOf(startOffset), offsets.PosOf(endOffset));
+}
+
+int MemoAccessible::cursorPosition() const {
+    return Memo().Offsets().OffsetOf(Memo().Selection().caret);
+}
+
+void MemoAccessible::setCursorPosition(int position) {
+    const qsizetype pos = Memo().Offsets().PosOf(position);
+    Memo().Select(pos, pos);
+}
+
+QString MemoAccessible::text(int startOffset, int endOffset) const {
+    const MemoOffsets& offsets = Memo().Offsets();
+    const qsizetype start = offsets.PosOf(startOffset);
+    const qsizetype end = offsets.PosOf(endOffset);
+    if (end <= start)
+        return {};
+    return DisplayCharset::ToClipboardText(Memo().Buffer().Slice(start, end - start));
+}
+
+int MemoAccessible::characterCount() const {
+    return Memo().Offsets().OffsetOf(Memo().TextLength());
+}
+
+QRect MemoAccessible::characterRect(int offset) const {
+    const QRect caret = Memo().CaretRectAt(Memo().Offsets().PosOf(offset));
+    if (caret.isNull())
+        return {};
+    const QPoint topLeft = Memo().viewport()->mapToGlobal(caret.topLeft());
+    return QRect(topLeft, QSize(std::max(1, caret.height() / 2), caret.height()));
+}
+
+int MemoAccessible::offsetAtPoint(const QPoint& point) const {
+    return Memo().Offsets().OffsetOf(Memo().PosAt(Memo().viewport()->mapFromGlobal(point)));
+}
+
+void MemoAccessible::scrollToSubstring(int startIndex, int) {
+    Memo().ShowPos(Memo().Offsets().PosOf(startIndex));
+}
+
+QString MemoAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+    *startOffset = offset;
+    *endOffset = offset;
+    return {};
+}
+
+// --- events --------------------------------------------------------------------
+
+void AnnounceSelection(TMemo& memo) {
+    if (!QAccessible::isActive())
+        return;
+    const MemoSelection selection = memo.Selection();
+    const MemoOffsets& offsets = memo.Offsets();
+    if (selection.Empty()) {
+        QAccessibleTextCursorEvent event(&memo, offsets.OffsetOf(selection.caret));
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    QAccessibleTextSelectionEvent event(&memo, offsets.OffsetOf(selection.Start()),
+                                        offsets.OffsetOf(selection.End()));
+    event.setCursorPosition(offsets.OffsetOf(selection.caret));
+    QAccessible::updateAccessibility(&event);
+}
+
+void AnnounceEdit(TMemo& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted) {
+    if (!QAccessible::isActive())
+        return;
+    const int offset = memo.Offsets().OffsetOf(pos);
+    if (!removed.isEmpty()) {
+        QAccessibleTextRemoveEvent event(&memo, offset, DisplayCharset::ToClipboardText(removed));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (inserted > 0) {
+        const QString text = DisplayCharset::ToClipboardText(memo.Buffer().Slice(pos, inserted));
+        QAccessibleTextInsertEvent event(&memo, offset, text);
+        QAccessible::updateAccessibility(&event);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class TMemo;
+
+// What screen readers see of the text area: its text, caret and selection.
+class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit MemoAccessible(TMemo* memo);
+
+    static void Install();
+
+    QAccessible::State state() const override;
+    QString text(QAccessible::Text kind) const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+private:
+    TMemo& Memo() const;
+};
+
+// Tells assistive technology about caret, selection and text changes.
+void AnnounceSelection(TMemo& memo);
+void AnnounceEdit(TMemo& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted);

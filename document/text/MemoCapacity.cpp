@@ -1,0 +1,111 @@
+#include "document/text/MemoCapacity.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+// The line index takes four bytes per line; lines of fewer than 16 bytes
+// are rare enough to bound it by a quarter of the text.
+constexpr qint64 IndexShare = 4;
+// Limits from here on are the cgroup's way of saying there is none.
+constexpr qint64 NoLimit = qint64(1) << 60;
+
+// The number after key on a line of a /proc file, times unit.
+std::optional<qint64> ProcValue(const char* path, const std::string& key, qint64 unit) {
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        long long value = 0;
+        if (line.compare(0, key.size(), key) == 0 &&
+            std::sscanf(line.c_str() + key.size(), "%lld", &value) == 1)
+            return qint64(value) * unit;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> FileNumber(const std::string& path) {
+    std::ifstream file(path);
+    long long value = 0;
+    if (file >> value)
+        return qint64(value);
+    return std::nullopt;
+}
+
+std::optional<qint64> Smaller(std::optional<qint64> a, std::optional<qint64> b) {
+    if (a && b)
+        return std::min(*a, *b);
+    return a ? a : b;
+}
+
+// What the memory cgroups of this process and of their parents still allow;
+// a container's limit kills a process long before the machine runs short.
+// Their usage counts the page cache, of which the inactive part is reclaimed
+// before anyone is killed.
+std::optional<qint64> CgroupHeadroom() {
+    std::optional<qint64> headroom;
+    std::ifstream groups("/proc/self/cgroup");
+    for (std::string line; std::getline(groups, line);) {
+        const size_t first = line.find(':');
+        const size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const bool unified = controllers.empty();
+        if (!unified && controllers.find("memory") == std::string::npos)
+            continue;
+        const std::string root = unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+        const char* limitName = unified ? "/memory.max" : "/memory.limit_in_bytes";
+        const char* usageName = unified ? "/memory.current" : "/memory.usage_in_bytes";
+        const std::string cacheKey = unified ? "inactive_file " : "total_inactive_file ";
+        for (std::string group = line.substr(second + 1);; group.resize(group.rfind('/'))) {
+            // A group without a limit ("max", or the page counter's ceiling)
+            // bounds nothing; its usage and statistics are not worth reading.
+            const std::optional<qint64> limit = FileNumber(root + group + limitName);
+            const std::optional<qint64> usage =
+                limit && *limit < NoLimit ? FileNumber(root + group + usageName) : std::nullopt;
+            if (usage) {
+                const qint64 cache =
+                    ProcValue((root + group + "/memory.stat").c_str(), cacheKey, 1).value_or(0);
+                headroom = Smaller(headroom, std::max<qint64>(0, *limit - (*usage - cache)));
+            }
+            if (group.empty() || group == "/")
+                break;
+        }
+    }
+    return headroom;
+}
+
+// What the address-space and data limits of this process still allow.
+std::optional<qint64> LimitHeadroom() {
+    std::optional<qint64> headroom;
+    const std::pair<int, const char*> limits[] = {{RLIMIT_AS, "VmSize:"}, {RLIMIT_DATA, "VmData:"}};
+    for (const auto& [resource, key] : limits) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            continue;
+        const qint64 used = ProcValue("/proc/self/status", key, 1024).value_or(0);
+        headroom = Smaller(headroom, std::max<qint64>(0, qint64(limit.rlim_cur) - used));
+    }
+    return headroom;
+}
+} // namespace
+
+std::optional<qint64> AvailableMemory() {
+    const std::optional<qint64> machine = ProcValue("/proc/meminfo", "MemAvailable:", 1024);
+    return Smaller(Smaller(machine, CgroupHeadroom()), LimitHeadroom());
+}
+
+bool MemoCanHold(qsizetype bytes) {
+    if (bytes < 0)
+        return false;
+    const std::optional<qint64> available = AvailableMemory();
+    if (!available)
+        return true;
+    const qint64 half = *available / 2;
+    if (qint64(bytes) > half)
+        return false;
+    const qint64 needed = qint64(bytes) + qint64(bytes) / IndexShare;
+    return needed <= half;
+}

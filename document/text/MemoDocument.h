@@ -1,0 +1,62 @@
+#pragma once
+
+#include "document/text/TextBuffer.h"
+
+#include <functional>
+
+// The caret and the other end of the selection, as byte positions.
+struct MemoSelection {
+    qsizetype anchor = 0;
+    qsizetype caret = 0;
+
+    qsizetype Start() const { return std::min(anchor, caret); }
+    qsizetype End() const { return std::max(anchor, caret); }
+    bool Empty() const { return anchor == caret; }
+    bool operator==(const MemoSelection&) const = default;
+};
+
+// A change of the text, for those who keep something derived from it.
+struct MemoChange {
+    qsizetype pos;
+    qsizetype removed;
+    qsizetype inserted;
+    qsizetype firstLine;
+    qsizetype oldLastLine;
+    qsizetype newLastLine;
+    // The removed bytes, kept only when recordsRemoved asks for them.
+    QByteArray removedBytes;
+};
+
+// The text with its selection. Every change of either goes through here, so
+// that a caret never stands between CR and LF and listeners hear of it.
+class MemoDocument {
+public:
+    const TextBuffer& Buffer() const { return buffer_; }
+    qsizetype Size() const { return buffer_.Size(); }
+    const MemoSelection& Selection() const { return selection_; }
+    QByteArray SelectedBytes() const;
+    // Counts changes of the text, so that a stale reference can tell.
+    quint64 Revision() const { return revision_; }
+
+    void Select(qsizetype anchor, qsizetype caret);
+    void SetCaret(qsizetype caret) { Select(caret, caret); }
+    // Replaces [pos, pos + length) with bytes, all or nothing; the caret goes
+    // after the inserted bytes.
+    void Replace(qsizetype pos, qsizetype length, QByteArrayView bytes);
+    void Assign(IndexedText text);
+    QByteArrayView Contiguous() { return buffer_.Contiguous(); }
+
+    // The position itself, or the start of the CR LF it would split.
+    qsizetype Snap(qsizetype pos) const;
+
+    std::function<void(const MemoChange&)> changed;
+    // The whole text was replaced.
+    std::function<void()> reset;
+    std::function<void()> selectionChanged;
+    std::function<bool()> recordsRemoved;
+
+private:
+    TextBuffer buffer_;
+    MemoSelection selection_;
+    quint64 revision_ = 0;
+};

@@ -1,0 +1,51 @@
+#include "document/text/TextBlockIndexing.h"
+
+#include "document/Exceptions.h"
+#include "document/text/Parallel.h"
+
+#include <new>
+
+namespace {
+// Below this a thread costs more than it saves.
+constexpr qsizetype BlocksPerThread = 64;
+
+// The blocks lie in order in one store, so a block's offset from the first
+// one is its place in the text.
+TextBlockScan IndexRange(std::vector<TextBlock>& blocks, size_t from, size_t to) {
+    TextBlockScan found;
+    for (size_t at = from; at < to; ++at) {
+        const bool crBefore = at > 0 && blocks[at - 1].Last() == '\r';
+        const bool lfAfter = at + 1 < blocks.size() && blocks[at + 1].Data()[0] == '\n';
+        const TextBlockScan scan = blocks[at].Index(crBefore, lfAfter);
+        if (found.firstNul < 0 && scan.firstNul >= 0)
+            found.firstNul = blocks[at].offset - blocks.front().offset + scan.firstNul;
+        found.loneBreaks += scan.loneBreaks;
+    }
+    return found;
+}
+} // namespace
+
+// Each part finds the breaks of its own stretch of blocks and reads no list
+// but its own, so the parts share nothing that changes.
+TextBlockScan IndexBlocks(std::vector<TextBlock>& blocks) {
+    const qsizetype total = qsizetype(blocks.size());
+    const size_t parts = ParallelParts(total, BlocksPerThread);
+    const auto bound = [total, parts](size_t part) {
+        return size_t(total * qsizetype(part) / qsizetype(parts));
+    };
+    std::vector<TextBlockScan> scans(parts);
+    try {
+        RunInParallel(parts, [&](size_t part) {
+            scans[part] = IndexRange(blocks, bound(part), bound(part + 1));
+        });
+    } catch (const std::bad_alloc&) {
+        Raise<EOutOfMemory>();
+    }
+    TextBlockScan found;
+    for (const TextBlockScan& scan : scans) {
+        if (found.firstNul < 0)
+            found.firstNul = scan.firstNul;
+        found.loneBreaks += scan.loneBreaks;
+    }
+    return found;
+}

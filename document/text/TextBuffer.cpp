@@ -1,0 +1,361 @@
+#include "document/text/TextBuffer.h"
+
+#include "document/Exceptions.h"
+#include "document/text/TextBlock.h"
+#include "document/text/TextBlockIndexing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <optional>
+
+namespace {
+// What an edit puts in place of the blocks [first, end): the bytes of those
+// blocks with the edit made, cut into new blocks.
+struct Rewrite {
+    size_t first = 0;
+    size_t end = 0;
+    std::vector<TextBlock> blocks;
+    // The next block's breaks, where the edit changed the byte before it.
+    std::optional<std::vector<quint32>> nextBreaks;
+};
+} // namespace
+
+// No block is empty; an empty text has no blocks.
+struct TextBuffer::Impl {
+    explicit Impl(qsizetype blockSize) : blockSize(blockSize) {}
+
+    qsizetype blockSize;
+    std::vector<TextBlock> blocks;
+    qsizetype size = 0;
+    qsizetype breaks = 0;
+    // The block found last: lookups come in runs over nearby positions.
+    mutable size_t hint = 0;
+
+    // The block holding pos, for 0 <= pos < size.
+    size_t BlockAt(qsizetype pos) const;
+    // The block holding the line break of the given number, counted from 0.
+    size_t BlockOfBreak(qsizetype number) const;
+    bool CrBefore(size_t block) const { return block > 0 && blocks[block - 1].Last() == '\r'; }
+    void CopyOut(qsizetype pos, qsizetype length, char* to) const;
+    // Sets the places of the blocks from the given one on.
+    void Renumber(size_t from);
+
+    // The blocks an edit rewrites, with a neighbour where too little would
+    // be left of them.
+    Rewrite Region(qsizetype pos, qsizetype removed, qsizetype inserted) const;
+    qsizetype RegionStart(const Rewrite& plan) const;
+    qsizetype RegionEnd(const Rewrite& plan) const;
+    // The new blocks of the region, cut and indexed.
+    void Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed, QByteArrayView bytes) const;
+};
+
+namespace {
+
+QByteArray NewBytes(qsizetype size) {
+    try {
+        return QByteArray(size, Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        Raise<EOutOfMemory>();
+    }
+}
+
+// Cuts bytes into blocks of about blockSize sharing its store; one block
+// where it is no more than twice that.
+std::vector<TextBlock> Cut(const QByteArray& bytes, qsizetype blockSize) {
+    const qsizetype size = bytes.size();
+    if (size == 0)
+        return {};
+    const qsizetype count = size <= 2 * blockSize ? 1 : (size + blockSize - 1) / blockSize;
+    std::vector<TextBlock> blocks(static_cast<size_t>(count));
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        TextBlock& block = blocks[size_t(i)];
+        block.store = bytes;
+        block.offset = offset;
+        block.size = size / count + (i < size % count ? 1 : 0);
+        offset += block.size;
+    }
+    return blocks;
+}
+
+} // namespace
+
+size_t TextBuffer::Impl::BlockAt(qsizetype pos) const {
+    const auto holds = [this, pos](size_t at) {
+        return at < blocks.size() && blocks[at].start <= pos &&
+               pos < blocks[at].start + blocks[at].size;
+    };
+    if (holds(hint))
+        return hint;
+    if (holds(hint + 1))
+        return ++hint;
+    const auto after =
+        std::upper_bound(blocks.begin(), blocks.end(), pos,
+                         [](qsizetype at, const TextBlock& block) { return at < block.start; });
+    hint = size_t(after - blocks.begin()) - 1;
+    return hint;
+}
+
+size_t TextBuffer::Impl::BlockOfBreak(qsizetype number) const {
+    const auto after = std::upper_bound(
+        blocks.begin(), blocks.end(), number,
+        [](qsizetype at, const TextBlock& block) { return at < block.linesBefore; });
+    return size_t(after - blocks.begin()) - 1;
+}
+
+void TextBuffer::Impl::CopyOut(qsizetype pos, qsizetype length, char* to) const {
+    for (size_t at = length > 0 ? BlockAt(pos) : 0; length > 0; ++at) {
+        const TextBlock& block = blocks[at];
+        const qsizetype offset = pos - block.start;
+        const qsizetype count = std::min(length, block.size - offset);
+        std::memcpy(to, block.Data() + offset, size_t(count));
+        to += count;
+        pos += count;
+        length -= count;
+    }
+}
+
+void TextBuffer::Impl::Renumber(size_t from) {
+    qsizetype start = 0;
+    qsizetype lines = 0;
+    if (from > 0) {
+        const TextBlock& before = blocks[from - 1];
+        start = before.start + before.size;
+        lines = before.linesBefore + qsizetype(before.breaks.size());
+    }
+    for (size_t at = from; at < blocks.size(); ++at) {
+        blocks[at].start = start;
+        blocks[at].linesBefore = lines;
+        start += blocks[at].size;
+        lines += qsizetype(blocks[at].breaks.size());
+    }
+    size = start;
+    breaks = lines;
+}
+
+TextBuffer::TextBuffer(qsizetype blockSize) : impl_(std::make_unique<Impl>(blockSize)) {}
+TextBuffer::~TextBuffer() = default;
+
+qsizetype TextBuffer::Size() const {
+    return impl_->size;
+}
+
+char TextBuffer::At(qsizetype pos) const {
+    const TextBlock& block = impl_->blocks[impl_->BlockAt(pos)];
+    return block.Data()[pos - block.start];
+}
+
+QByteArray TextBuffer::Slice(qsizetype pos, qsizetype length) const {
+    QByteArray slice = NewBytes(length);
+    impl_->CopyOut(pos, length, slice.data());
+    return slice;
+}
+
+QByteArrayView TextBuffer::Range(qsizetype pos, qsizetype length, QByteArray& scratch) const {
+    const Impl& d = *impl_;
+    if (length <= 0)
+        return {};
+    const size_t first = d.BlockAt(pos);
+    const TextBlock& block = d.blocks[first];
+    qsizetype reach = block.start + block.size - pos;
+    for (size_t at = first;
+         reach < length && at + 1 < d.blocks.size() && d.blocks[at].RunsInto(d.blocks[at + 1]);
+         ++at)
+        reach += d.blocks[at + 1].size;
+    if (reach >= length)
+        return {block.Data() + (pos - block.start), length};
+    scratch = NewBytes(length);
+    d.CopyOut(pos, length, scratch.data());
+    return QByteArrayView(scratch.constData(), length);
+}
+
+bool TextBuffer::Equals(QByteArrayView bytes) const {
+    if (bytes.size() != impl_->size)
+        return false;
+    return std::all_of(impl_->blocks.begin(), impl_->blocks.end(), [bytes](const TextBlock& b) {
+        return std::memcmp(b.Data(), bytes.data() + b.start, size_t(b.size)) == 0;
+    });
+}
+
+Rewrite TextBuffer::Impl::Region(qsizetype pos, qsizetype removed, qsizetype inserted) const {
+    Rewrite plan;
+    const size_t count = blocks.size();
+    if (count > 0) {
+        plan.first = pos < size ? BlockAt(pos) : count - 1;
+        plan.end = (removed > 0 ? BlockAt(pos + removed - 1) : plan.first) + 1;
+    }
+    // Room for a neighbour as well, which a small remainder joins below.
+    const qsizetype kept = RegionEnd(plan) - RegionStart(plan) - removed;
+    if (inserted > std::numeric_limits<qsizetype>::max() - kept - 2 * blockSize)
+        Raise<EOutOfMemory>();
+    const qsizetype total = kept + inserted;
+    if (total < blockSize / 4) {
+        if (plan.end < count && total + blocks[plan.end].size <= 2 * blockSize)
+            ++plan.end;
+        else if (plan.first > 0 && total + blocks[plan.first - 1].size <= 2 * blockSize)
+            --plan.first;
+    }
+    return plan;
+}
+
+qsizetype TextBuffer::Impl::RegionStart(const Rewrite& plan) const {
+    return plan.first < plan.end ? blocks[plan.first].start : 0;
+}
+
+qsizetype TextBuffer::Impl::RegionEnd(const Rewrite& plan) const {
+    return plan.first < plan.end ? blocks[plan.end - 1].start + blocks[plan.end - 1].size : 0;
+}
+
+// bytes may lie in the region's own stores, which nothing here changes.
+void TextBuffer::Impl::Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed,
+                               QByteArrayView bytes) const {
+    const qsizetype start = RegionStart(plan);
+    const qsizetype end = RegionEnd(plan);
+    QByteArray content = NewBytes(end - start - removed + bytes.size());
+    char* to = content.data();
+    CopyOut(start, pos - start, to);
+    if (!bytes.isEmpty())
+        std::memcpy(to + (pos - start), bytes.data(), size_t(bytes.size()));
+    CopyOut(pos + removed, end - pos - removed, to + (pos - start) + bytes.size());
+    try {
+        plan.blocks = Cut(content, blockSize);
+        bool crBefore = CrBefore(plan.first);
+        for (TextBlock& block : plan.blocks) {
+            block.Index(crBefore);
+            crBefore = block.Last() == '\r';
+        }
+        if (plan.end < blocks.size() && !blocks[plan.end].BreaksAgree(crBefore))
+            plan.nextBreaks = blocks[plan.end].BreaksWith(crBefore);
+    } catch (const std::bad_alloc&) {
+        Raise<EOutOfMemory>();
+    }
+}
+
+// Nothing here allocates once the room is reserved, so the change is made
+// whole or not at all.
+void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes) {
+    if (removed == 0 && bytes.isEmpty())
+        return;
+    Impl& d = *impl_;
+    Rewrite plan = d.Region(pos, removed, bytes.size());
+    d.Rebuild(plan, pos, removed, bytes);
+    const size_t replaced = plan.end - plan.first;
+    const size_t made = plan.blocks.size();
+    if (made > replaced) {
+        try {
+            d.blocks.reserve(d.blocks.size() + made - replaced);
+        } catch (const std::bad_alloc&) {
+            Raise<EOutOfMemory>();
+        }
+    }
+    const auto at = d.blocks.begin() + std::ptrdiff_t(plan.first);
+    const size_t common = std::min(replaced, made);
+    std::move(plan.blocks.begin(), plan.blocks.begin() + std::ptrdiff_t(common), at);
+    if (made > replaced)
+        d.blocks.insert(at + std::ptrdiff_t(common),
+                        std::make_move_iterator(plan.blocks.begin() + std::ptrdiff_t(common)),
+                        std::make_move_iterator(plan.blocks.end()));
+    else
+        d.blocks.erase(at + std::ptrdiff_t(common), at + std::ptrdiff_t(replaced));
+    if (plan.nextBreaks)
+        d.blocks[plan.first + made].breaks = std::move(*plan.nextBreaks);
+    d.Renumber(plan.first);
+    d.hint = plan.first;
+}
+
+IndexedText TextBuffer::Index(QByteArray text) const {
+    IndexedText indexed;
+    try {
+        indexed.blocks = Cut(text, impl_->blockSize);
+    } catch (const std::bad_alloc&) {
+        Raise<EOutOfMemory>();
+    }
+    indexed.scan = IndexBlocks(indexed.blocks);
+    return indexed;
+}
+
+void TextBuffer::Assign(IndexedText text) {
+    Impl& d = *impl_;
+    d.blocks = std::move(text.blocks);
+    d.hint = 0;
+    d.Renumber(0);
+}
+
+void TextBuffer::Clear() {
+    *impl_ = Impl(impl_->blockSize);
+}
+
+QByteArrayView TextBuffer::Contiguous() {
+    Impl& d = *impl_;
+    if (d.blocks.empty())
+        return {};
+    const auto apart = std::adjacent_find(
+        d.blocks.begin(), d.blocks.end(),
+        [](const TextBlock& block, const TextBlock& next) { return !block.RunsInto(next); });
+    if (apart != d.blocks.end()) {
+        QByteArray whole = NewBytes(d.size);
+        d.CopyOut(0, d.size, whole.data());
+        for (TextBlock& block : d.blocks) {
+            block.store = whole;
+            block.offset = block.start;
+        }
+    }
+    return {d.blocks.front().Data(), d.size};
+}
+
+std::vector<QByteArrayView> TextBuffer::Pieces() const {
+    std::vector<QByteArrayView> pieces;
+    const TextBlock* previous = nullptr;
+    for (const TextBlock& block : impl_->blocks) {
+        if (previous && previous->RunsInto(block))
+            pieces.back() = QByteArrayView(pieces.back().data(), pieces.back().size() + block.size);
+        else
+            pieces.push_back(block.Bytes());
+        previous = &block;
+    }
+    return pieces;
+}
+
+qsizetype TextBuffer::LineCount() const {
+    return impl_->breaks + 1;
+}
+
+qsizetype TextBuffer::LineStart(qsizetype line) const {
+    if (line == 0)
+        return 0;
+    const TextBlock& block = impl_->blocks[impl_->BlockOfBreak(line - 1)];
+    return block.start + block.breaks[size_t(line - 1 - block.linesBefore)];
+}
+
+qsizetype TextBuffer::LineEnd(qsizetype line) const {
+    return line + 1 < LineCount() ? LineStart(line + 1) - 2 : Size();
+}
+
+qsizetype TextBuffer::LineOf(qsizetype pos) const {
+    const Impl& d = *impl_;
+    if (pos >= d.size)
+        return d.breaks;
+    const TextBlock& block = d.blocks[d.BlockAt(pos)];
+    const auto after =
+        std::upper_bound(block.breaks.begin(), block.breaks.end(), quint32(pos - block.start));
+    return block.linesBefore + qsizetype(after - block.breaks.begin());
+}
+
+// Each store is counted once, however many blocks share it.
+qsizetype TextBuffer::MemoryUse() const {
+    const Impl& d = *impl_;
+    std::vector<std::pair<const char*, qsizetype>> stores;
+    qsizetype use = qsizetype(d.blocks.capacity() * sizeof(TextBlock));
+    for (const TextBlock& block : d.blocks) {
+        stores.emplace_back(block.store.constData(), block.store.capacity());
+        use += qsizetype(block.breaks.capacity() * sizeof(quint32));
+    }
+    std::sort(stores.begin(), stores.end());
+    stores.erase(std::unique(stores.begin(), stores.end()), stores.end());
+    for (const auto& store : stores)
+        use += store.second;
+    return use;
+}

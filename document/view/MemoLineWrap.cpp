@@ -1,0 +1,109 @@
+#include "document/view/MemoLineWrap.h"
+
+#include "document/text/DisplayCharset.h"
+#include "document/text/TextBuffer.h"
+#include "document/view/MemoSpanLayout.h"
+#include "document/view/MemoWrapScan.h"
+
+#include <QtMath>
+#include <algorithm>
+
+namespace {
+// Bytes scanned in one piece; many rows at any width.
+constexpr qsizetype ChunkBytes = 64 * 1024;
+// First size of a window laid out by the layout, and the largest.
+constexpr qsizetype WindowBytes = 4096;
+constexpr qsizetype MaxWindowBytes = 256 * 1024;
+// A row of a window is trusted when it ends this far before the window does:
+// the break at its end looks only at a few characters past it.
+constexpr qsizetype WindowMargin = 64;
+// How far before an edit its effect on earlier rows can reach: the
+// character before it and the kerning with it.
+constexpr qsizetype EditReach = 16;
+} // namespace
+
+qsizetype MemoLineWrap::RowOf(qsizetype offset) const {
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    return std::max<qsizetype>(0, qsizetype(after - starts_.begin()) - 1);
+}
+
+void MemoLineWrap::Extend(const Context& context, qsizetype line, qsizetype offset,
+                          qsizetype count) {
+    const qsizetype lineStart = context.buffer.LineStart(line);
+    const qsizetype lineEnd = context.buffer.LineEnd(line);
+    while (!complete_ && (starts_.back() <= offset || KnownRows() < count)) {
+        const qsizetype before = KnownRows();
+        WrapChunk(context, line, lineStart, lineEnd);
+        if (KnownRows() == before && !complete_)
+            LayOutWindow(context, line, lineStart, lineEnd);
+    }
+}
+
+void MemoLineWrap::WrapChunk(const Context& context, qsizetype line, qsizetype lineStart,
+                             qsizetype lineEnd) {
+    const qsizetype from = lineStart + starts_.back();
+    const qsizetype length = std::min(lineEnd - from, ChunkBytes);
+    QByteArray scratch;
+    const QByteArrayView bytes = context.buffer.Range(from, length, scratch);
+    const bool endsLine = from + length == lineEnd;
+    const qint64 width = qRound64(context.width * 64);
+    for (qsizetype pos = 0;;) {
+        const MemoWrapScan scan = ScanRow(bytes, pos, endsLine, width, context.advances);
+        switch (scan.outcome) {
+        case MemoWrapScan::Outcome::Row:
+            pos = scan.next;
+            starts_.push_back(from - lineStart + pos);
+            continue;
+        case MemoWrapScan::Outcome::LineEnd:
+            complete_ = true;
+            return;
+        case MemoWrapScan::Outcome::NeedsLayout:
+            LayOutWindow(context, line, lineStart, lineEnd);
+            return;
+        case MemoWrapScan::Outcome::NeedsMore:
+            return;
+        }
+    }
+}
+
+// Rows of text the scan does not model, from the layout itself: a window
+// from the last known row start, of which the rows that end well inside it
+// are taken.
+void MemoLineWrap::LayOutWindow(const Context& context, qsizetype line, qsizetype lineStart,
+                                qsizetype lineEnd) {
+    const qsizetype from = lineStart + starts_.back();
+    for (qsizetype size = WindowBytes;; size *= 2) {
+        qsizetype length = std::min(size, lineEnd - from);
+        const bool endsLine = from + length == lineEnd;
+        QByteArray scratch;
+        QByteArrayView bytes = context.buffer.Range(from, endsLine ? length : length + 1, scratch);
+        // A window ends before a character, never inside one.
+        while (!endsLine && length > 1 && !DisplayCharset::CanStart(bytes[length]))
+            --length;
+        bytes = bytes.first(length);
+        MemoSpan block;
+        block.line = line;
+        block.start = from;
+        block.end = from + bytes.size();
+        block.lastInLine = endsLine;
+        const MemoSpanLayout layout(block, bytes, context.style, context.width, {});
+        int usable = layout.Rows() - (endsLine ? 0 : 1);
+        while (!endsLine && usable > 0 && layout.RowStart(usable) > block.end - WindowMargin)
+            --usable;
+        if (usable == 0 && !endsLine && size < MaxWindowBytes)
+            continue;
+        for (int row = 1; row <= std::min(usable, layout.Rows() - 1); ++row)
+            starts_.push_back(layout.RowStart(row) - lineStart);
+        if (endsLine)
+            complete_ = true;
+        else if (usable == 0)
+            starts_.push_back(block.end - lineStart);
+        return;
+    }
+}
+
+void MemoLineWrap::Edited(qsizetype offset) {
+    const qsizetype row = offset >= EditReach ? RowOf(offset - EditReach) : 0;
+    starts_.resize(size_t(std::max<qsizetype>(1, row)));
+    complete_ = false;
+}

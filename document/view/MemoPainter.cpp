@@ -1,0 +1,120 @@
+#include "document/view/MemoPainter.h"
+
+#include "document/view/MemoLayout.h"
+#include "document/view/MemoView.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+struct Colours {
+    QColor base, text, highlight, highlightedText;
+};
+
+QList<QTextLayout::FormatRange> SelectionIn(const MemoSpanLayout& layout,
+                                            const MemoPaintState& state, const Colours& colours) {
+    const MemoSpan& block = layout.Block();
+    if (!state.showSelection || state.selectionStart == state.selectionEnd ||
+        state.selectionEnd < block.start || state.selectionStart > block.end)
+        return {};
+    const int from = layout.LayoutIndex(std::max(state.selectionStart, block.start));
+    const int to = layout.LayoutIndex(std::min(state.selectionEnd, block.end));
+    QTextLayout::FormatRange range;
+    range.start = from;
+    range.length = to - from;
+    range.format.setBackground(colours.highlight);
+    range.format.setForeground(colours.highlightedText);
+    return {range};
+}
+
+bool Selected(const MemoSpanLayout& layout, int index, const MemoPaintState& state) {
+    if (!state.showSelection)
+        return false;
+    const qsizetype pos = layout.PosOfIndex(index);
+    return pos >= state.selectionStart && pos < state.selectionEnd;
+}
+
+void PaintBoxes(QPainter& painter, const MemoSpanLayout& layout, QPointF origin, const QRectF& area,
+                const MemoStyle& style, const MemoPaintState& state, const Colours& colours) {
+    const QTextLayout& text = layout.Layout();
+    const DisplayLine& display = layout.Display();
+    if (display.Boxes().empty())
+        return;
+    painter.setFont(style.boxFont);
+    for (int row = 0; row < text.lineCount(); ++row) {
+        const QTextLine line = text.lineAt(row);
+        const qreal top = origin.y() + row * style.rowHeight;
+        if (top + style.rowHeight < area.top() || top > area.bottom())
+            continue;
+        const int lineEnd = line.textStart() + line.textLength();
+        const qsizetype rowStart = layout.PosOfIndex(line.textStart()) - layout.Block().start;
+        for (auto box = display.BoxFrom(display.IndexOf(rowStart)); box != display.Boxes().end();
+             ++box) {
+            const int index = layout.LayoutIndex(layout.Block().start + display.ByteAt(box->index));
+            if (index >= lineEnd)
+                break;
+            const qreal x = origin.x() + line.cursorToX(index);
+            const QRectF cell(x, top, style.boxWidth, style.rowHeight);
+            const bool selected = Selected(layout, index, state);
+            painter.fillRect(cell, selected ? colours.highlight : colours.base);
+            const QColor ink = selected ? colours.highlightedText : colours.text;
+            painter.setPen(ink);
+            const QRectF frame = cell.adjusted(1.5, 2.5, -1.5, -1.5);
+            painter.drawRect(frame);
+            painter.drawText(frame, Qt::AlignCenter, box->label);
+        }
+    }
+}
+
+// A selected line break shows as selected room after its line's text.
+void PaintSelectedLineBreak(QPainter& painter, const MemoSpanLayout& layout, QPointF origin,
+                            const MemoStyle& style, const MemoPaintState& state,
+                            const Colours& colours) {
+    const MemoSpan& block = layout.Block();
+    if (!state.showSelection || !block.lastInLine || state.selectionStart > block.end ||
+        state.selectionEnd <= block.end)
+        return;
+    const QTextLayout& text = layout.Layout();
+    const int row = text.lineCount() - 1;
+    const QTextLine last = text.lineAt(row);
+    const qreal x = origin.x() + last.cursorToX(last.textStart() + last.textLength());
+    painter.fillRect(
+        QRectF(x, origin.y() + row * style.rowHeight, style.lineBreakWidth, style.rowHeight),
+        colours.highlight);
+}
+
+} // namespace
+
+void PaintMemo(QPainter& painter, const QRect& area, const QPalette& palette, MemoView& view,
+               MemoLayout& layout, const MemoPaintState& state) {
+    const Colours colours{palette.color(QPalette::Base), palette.color(QPalette::Text),
+                          palette.color(QPalette::Highlight),
+                          palette.color(QPalette::HighlightedText)};
+    painter.fillRect(area, colours.base);
+    const MemoStyle& style = layout.Style();
+    MemoRow first = view.TopRow();
+    qreal y = MemoStyle::MarginTop - qreal(first.row) * style.rowHeight;
+    std::optional<MemoSpan> block = first.block;
+    const QRectF clip(area);
+    while (block && y < area.bottom()) {
+        const auto blockLayout = layout.Get(*block);
+        const QPointF origin(MemoStyle::MarginLeft, y);
+        const qreal height = qreal(blockLayout->Rows()) * style.rowHeight;
+        if (y + height >= area.top()) {
+            painter.setPen(colours.text);
+            blockLayout->Layout().draw(&painter, origin, SelectionIn(*blockLayout, state, colours),
+                                       clip);
+            PaintBoxes(painter, *blockLayout, origin, clip, style, state, colours);
+            PaintSelectedLineBreak(painter, *blockLayout, origin, style, state, colours);
+            if (state.showCaret && state.caret >= block->start && state.caret <= block->end &&
+                layout.Blocks().At(state.caret) == *block) {
+                painter.setPen(colours.text);
+                blockLayout->Layout().drawCursor(&painter, origin,
+                                                 blockLayout->CaretIndex(state.caret), 1);
+            }
+        }
+        y += height;
+        block = layout.Blocks().Next(*block);
+    }
+}

@@ -1,0 +1,112 @@
+#include "document/view/MemoSpanLayout.h"
+
+#include <QTextOption>
+#include <algorithm>
+
+MemoSpanLayout::MemoSpanLayout(const MemoSpan& block, QByteArrayView bytes, const MemoStyle& style,
+                               qreal width, const MemoPreedit& preedit)
+    : block_(block), display_(bytes), layout_(display_.Text(), style.font) {
+    QTextOption option;
+    option.setWrapMode(block.singleRow ? QTextOption::NoWrap
+                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(style.tabWidth);
+    layout_.setTextOption(option);
+    layout_.setCacheEnabled(true);
+
+    QList<QTextLayout::FormatRange> formats;
+    // A position where one row of a long line ends belongs to the next row.
+    const bool holdsPreedit =
+        preedit.Active() && preedit.pos >= block.start &&
+        (preedit.pos < block.end || (preedit.pos == block.end && block.lastInLine));
+    if (holdsPreedit) {
+        preeditIndex_ = display_.IndexOf(preedit.pos - block.start);
+        preeditLength_ = int(preedit.text.size());
+        preeditCursor_ = preedit.cursor;
+        layout_.setPreeditArea(preeditIndex_, preedit.text);
+        for (QTextLayout::FormatRange range : preedit.formats) {
+            range.start += preeditIndex_;
+            formats.append(range);
+        }
+    }
+    QTextCharFormat boxFormat;
+    boxFormat.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    boxFormat.setFontLetterSpacing(style.boxSpacing);
+    boxFormat.setForeground(Qt::transparent);
+    for (const DisplayLine::Box& box : display_.Boxes()) {
+        const int index =
+            holdsPreedit && box.index >= preeditIndex_ ? box.index + preeditLength_ : box.index;
+        formats.append({index, 1, boxFormat});
+    }
+    layout_.setFormats(formats);
+
+    layout_.beginLayout();
+    for (int row = 0;; ++row) {
+        QTextLine line = layout_.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, row * style.rowHeight + style.ascent - line.ascent()));
+    }
+    layout_.endLayout();
+}
+
+int MemoSpanLayout::LayoutIndex(qsizetype pos) const {
+    const int index = display_.IndexOf(pos - block_.start);
+    return preeditIndex_ >= 0 && index > preeditIndex_ ? index + preeditLength_ : index;
+}
+
+int MemoSpanLayout::CaretIndex(qsizetype pos) const {
+    const int index = display_.IndexOf(pos - block_.start);
+    if (preeditIndex_ >= 0 && index == preeditIndex_)
+        return index + preeditCursor_;
+    return LayoutIndex(pos);
+}
+
+qsizetype MemoSpanLayout::PosOfIndex(int index) const {
+    if (preeditIndex_ >= 0 && index > preeditIndex_)
+        index = std::max(preeditIndex_, index - preeditLength_);
+    index = std::clamp(index, 0, int(display_.Text().size()));
+    return block_.start + display_.ByteAt(index);
+}
+
+int MemoSpanLayout::RowOf(qsizetype pos) const {
+    const QTextLine line = layout_.lineForTextPosition(LayoutIndex(pos));
+    return line.isValid() ? line.lineNumber() : Rows() - 1;
+}
+
+qsizetype MemoSpanLayout::RowStart(int row) const {
+    return PosOfIndex(layout_.lineAt(row).textStart());
+}
+
+bool MemoSpanLayout::WrapsAfter(int row) const {
+    return row + 1 < Rows() || !block_.lastInLine;
+}
+
+qsizetype MemoSpanLayout::RowEnd(int row) const {
+    const QTextLine line = layout_.lineAt(row);
+    int end = line.textStart() + line.textLength();
+    if (WrapsAfter(row) && end > line.textStart())
+        end = layout_.previousCursorPosition(end);
+    return PosOfIndex(end);
+}
+
+qsizetype MemoSpanLayout::PosAtX(int row, qreal x) const {
+    const QTextLine line = layout_.lineAt(row);
+    int index = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    const int end = line.textStart() + line.textLength();
+    if (index >= end && WrapsAfter(row) && end > line.textStart())
+        index = layout_.previousCursorPosition(end);
+    return PosOfIndex(index);
+}
+
+qreal MemoSpanLayout::XOf(qsizetype pos) const {
+    const int index = CaretIndex(pos);
+    const QTextLine line = layout_.lineForTextPosition(index);
+    return line.isValid() ? line.cursorToX(index) : 0;
+}
+
+void MemoSpanLayout::Move(qsizetype lineShift, qsizetype byteShift) {
+    block_.line += lineShift;
+    block_.start += byteShift;
+    block_.end += byteShift;
+}
