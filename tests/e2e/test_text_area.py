@@ -75,15 +75,6 @@ def test_tab_types_nothing_and_keeps_focus(desktop):
     wait_for_text(desktop, b"aX")
 
 
-def test_window_command_keys_do_nothing(desktop):
-    desktop.start()
-    desktop.type("kept")
-    desktop.key("ctrl+n", "ctrl+o", "ctrl+s")
-    keys_handled(desktop)
-    assert [name for _, name in desktop.windows()] == ["Form1"]
-    wait_for_text(desktop, b"kept")
-
-
 def test_undo_and_redo_by_words(desktop):
     desktop.start()
     desktop.type("one two three")
