@@ -130,6 +130,28 @@ class Desktop:
                 raise RuntimeError(f"openbox ended with {manager.returncode}")
             return self._wm_running()
         wait_until(running, what="window manager")
+        # The first key from xdotool's virtual keyboard makes the server
+        # announce a new keyboard, and openbox then takes back and renews
+        # its key grabs; a key pressed meanwhile, such as the Alt+F4 a test
+        # sends first, reaches the focused window instead. So a key that
+        # does nothing goes first, and a round trip through openbox makes
+        # sure it has renewed them before anything runs.
+        self.xdotool("key", "shift")
+        self._window_manager_round_trip()
+
+    def _window_manager_round_trip(self):
+        """Returns once openbox has handled every event before this call: it
+        handles them in order, and here it answers two requests to show and
+        hide the desktop by setting a property of the screen."""
+        for showing in ("1", "0"):
+            subprocess.run(["wmctrl", "-k", "on" if showing == "1" else "off"], env=self.env,
+                           check=True)
+            wait_until(lambda: self._root_property("_NET_SHOWING_DESKTOP").endswith(
+                "= " + showing), what=f"_NET_SHOWING_DESKTOP {showing}")
+
+    def _root_property(self, name):
+        return subprocess.run(["xprop", "-root", name], env=self.env, capture_output=True,
+                              text=True).stdout.strip()
 
     def _wm_running(self):
         """True once the manager has claimed the screen and shows its check window."""
