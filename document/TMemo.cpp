@@ -127,7 +127,6 @@ void TMemo::TextReplaced() {
     layout_->Reset();
     view_->Reset();
     offsets_->Edited(0);
-    modified_ = false;
     Refresh();
 }
 
@@ -256,7 +255,6 @@ void TMemo::Edited(const MemoChange& change) {
     layout_->Edited(change);
     view_->Edited(change.pos, change.removed, change.inserted);
     offsets_->Edited(change.pos);
-    modified_ = true;
     AnnounceEdit(*this, change.pos, change.removedBytes, change.inserted);
     emit Change();
 }

@@ -53,8 +53,6 @@ public:
     void SetText(IndexedText text);
     // Drawing off and on; switching it on repaints in full.
     void SetRedraw(bool on);
-    bool Modified() const { return modified_; }
-    void SetModified(bool modified) { modified_ = modified; }
 
     const MemoSelection& Selection() const override;
     void Select(qsizetype anchor, qsizetype caret) override;
@@ -135,7 +133,6 @@ private:
     std::unique_ptr<MemoMouse> mouse_;
     std::unique_ptr<MemoOffsets> offsets_;
     std::unique_ptr<MemoScrollBar> scrollBar_;
-    bool modified_ = false;
     bool showSelection_ = false;
     bool caretOn_ = false;
     int wheelRemainder_ = 0;
