@@ -8,6 +8,7 @@
 #include "document/input/MemoContextMenu.h"
 #include "document/input/MemoEditing.h"
 #include "document/input/MemoInputMethod.h"
+#include "document/input/MemoKeys.h"
 #include "document/input/MemoMotion.h"
 #include "document/input/MemoMouse.h"
 #include "document/text/DisplayCharset.h"
@@ -41,10 +42,12 @@ TMemo::TMemo(QWidget* parent)
       view_(std::make_unique<MemoView>(document_.Buffer(), *layout_)),
       motion_(std::make_unique<MemoMotion>(document_, *layout_)),
       editing_(std::make_unique<MemoEditing>(document_, *motion_)),
-      mouse_(std::make_unique<MemoMouse>(*this)),
+      mouse_(std::make_unique<MemoMouse>(static_cast<MemoHost&>(*this))),
       offsets_(std::make_unique<MemoOffsets>(document_.Buffer())),
-      scrollBar_(std::make_unique<MemoScrollBar>(*this, *view_)) {
-    MemoAccessible::Install();
+      scrollBar_(std::make_unique<MemoScrollBar>(
+          *verticalScrollBar(), *viewport(), *view_,
+          [this](const std::function<void()>& work) { Guarded(work); })) {
+    MemoAccessible::Install(AccessibleOf);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -61,6 +64,12 @@ TMemo::TMemo(QWidget* parent)
 }
 
 TMemo::~TMemo() = default;
+
+QAccessibleInterface* TMemo::AccessibleOf(const QString& className, QObject* object) {
+    if (className == QLatin1String("TMemo") && object && object->isWidgetType())
+        return new MemoAccessible(*static_cast<TMemo*>(object));
+    return nullptr;
+}
 
 void TMemo::Guarded(const std::function<void()>& work) {
     if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance())) {
@@ -118,7 +127,6 @@ void TMemo::TextReplaced() {
     layout_->Reset();
     view_->Reset();
     offsets_->Edited(0);
-    modified_ = false;
     Refresh();
 }
 
@@ -247,7 +255,6 @@ void TMemo::Edited(const MemoChange& change) {
     layout_->Edited(change);
     view_->Edited(change.pos, change.removed, change.inserted);
     offsets_->Edited(change.pos);
-    modified_ = true;
     AnnounceEdit(*this, change.pos, change.removedBytes, change.inserted);
     emit Change();
 }

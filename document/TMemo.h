@@ -1,8 +1,7 @@
 #pragma once
 
-#include "document/input/MemoKeys.h"
+#include "document/input/MemoHost.h"
 #include "document/text/MemoDocument.h"
-#include "document/view/MemoSpanLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -11,19 +10,19 @@
 #include <functional>
 #include <memory>
 
+class QAccessibleInterface;
 class TMemoStrings;
-class MemoLayout;
 class MemoView;
-class MemoMotion;
 class MemoEditing;
 class MemoMouse;
-class MemoOffsets;
 class MemoScrollBar;
+struct MemoKey;
 
 // The text area: a multi-line editor whose document is bytes. It coordinates
 // its parts: the document, the layout of visible rows, caret motion, undoable
-// edits, the clipboard, the mouse and the input method.
-class TMemo : public QAbstractScrollArea {
+// edits, the clipboard, the mouse and the input method. The input helpers
+// reach it only as their MemoHost.
+class TMemo final : public QAbstractScrollArea, private MemoHost {
     Q_OBJECT
 public:
     explicit TMemo(QWidget* parent = nullptr);
@@ -36,9 +35,9 @@ public:
     void Clear();
     // With nothing selected copy and cut do nothing; without clipboard text
     // paste does nothing.
-    void CopyToClipboard();
-    void CutToClipboard();
-    void PasteFromClipboard();
+    void CopyToClipboard() override;
+    void CutToClipboard() override;
+    void PasteFromClipboard() override;
 
     qsizetype TextLength() const;
     // The whole text, made contiguous; valid until the next change.
@@ -54,41 +53,21 @@ public:
     void SetText(IndexedText text);
     // Drawing off and on; switching it on repaints in full.
     void SetRedraw(bool on);
-    bool Modified() const { return modified_; }
-    void SetModified(bool modified) { modified_ = modified; }
 
-    // Selection and editing, as keys, mouse, menu and input method use them.
-    const MemoSelection& Selection() const;
-    void Select(qsizetype anchor, qsizetype caret);
-    void SelectAll();
-    void DeleteSelection();
-    void TypeText(const QByteArray& bytes);
-    void Undo();
-    void Redo();
-    bool CanUndo() const;
-    bool CanRedo() const;
-    bool CanPaste() const;
-    void PastePrimaryAt(qsizetype pos);
-    // A mouse selection is complete: it becomes the primary selection.
-    void SelectionSettled();
-    void SetPreedit(MemoPreedit preedit);
+    const MemoSelection& Selection() const override;
+    void Select(qsizetype anchor, qsizetype caret) override;
+    void TypeText(const QByteArray& bytes) override;
+    void Undo() override;
+    bool CanUndo() const override;
+    bool CanPaste() const override;
 
     // The view, in viewport coordinates.
-    qsizetype PosAt(QPoint point);
-    QRect CaretRect();
-    QRect CaretRectAt(qsizetype pos);
-    // Scrolls so that pos is visible.
-    void ShowPos(qsizetype pos);
-    const MemoOffsets& Offsets() const { return *offsets_; }
-    void ScrollRows(qsizetype rows);
-    int RowHeight() const;
-    MemoMotion& Motion() { return *motion_; }
-    MemoLayout& Layout() { return *layout_; }
-    const TextBuffer& Buffer() const { return document_.Buffer(); }
-
-    // Runs work so that a failure reaches the error box and never unwinds
-    // through Qt.
-    void Guarded(const std::function<void()>& work);
+    qsizetype PosAt(QPoint point) override;
+    QRect CaretRect() override;
+    QRect CaretRectAt(qsizetype pos) override;
+    int RowHeight() const override;
+    MemoLayout& Layout() override { return *layout_; }
+    const TextBuffer& Buffer() const override { return document_.Buffer(); }
 
 signals:
     void Change();
@@ -114,6 +93,27 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The rest of MemoHost, for the input helpers alone.
+    const MemoOffsets& Offsets() const override { return *offsets_; }
+    void SelectAll() override;
+    void SelectionSettled() override;
+    void DeleteSelection() override;
+    void Redo() override;
+    bool CanRedo() const override;
+    void PastePrimaryAt(qsizetype pos) override;
+    void SetPreedit(MemoPreedit preedit) override;
+    void ShowPos(qsizetype pos) override;
+    void ScrollRows(qsizetype rows) override;
+    MemoMotion& Motion() override { return *motion_; }
+    QWidget& Widget() override { return *this; }
+    QWidget& Viewport() override { return *viewport(); }
+    // Runs work so that a failure reaches the error box and never unwinds
+    // through Qt.
+    void Guarded(const std::function<void()>& work) override;
+
+    // Qt asks for each widget's accessible face by the name of its class.
+    static QAccessibleInterface* AccessibleOf(const QString& className, QObject* object);
+
     void Perform(MemoKey key);
     void MoveCaret(qsizetype pos, bool extend, bool keepColumn = false);
     void PageBy(qsizetype pages, bool extend);
@@ -133,7 +133,6 @@ private:
     std::unique_ptr<MemoMouse> mouse_;
     std::unique_ptr<MemoOffsets> offsets_;
     std::unique_ptr<MemoScrollBar> scrollBar_;
-    bool modified_ = false;
     bool showSelection_ = false;
     bool caretOn_ = false;
     int wheelRemainder_ = 0;

@@ -1,37 +1,24 @@
 #include "document/input/MemoAccessible.h"
 
-#include "document/TMemo.h"
+#include "document/input/MemoHost.h"
 #include "document/text/DisplayCharset.h"
 #include "document/text/MemoOffsets.h"
 #include "document/text/TextBuffer.h"
 
 #include <QAccessibleEvent>
-#include <QScrollBar>
+#include <QWidget>
 #include <algorithm>
 
-namespace {
-
-QAccessibleInterface* MakeAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("TMemo") && object && object->isWidgetType())
-        return new MemoAccessible(static_cast<TMemo*>(object));
-    return nullptr;
-}
-
-} // namespace
-
-void MemoAccessible::Install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(MakeAccessible);
+void MemoAccessible::Install(QAccessible::InterfaceFactory factory) {
+    static const bool installed = [factory] {
+        QAccessible::installFactory(factory);
         return true;
     }();
     Q_UNUSED(installed);
 }
 
-MemoAccessible::MemoAccessible(TMemo* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
-
-TMemo& MemoAccessible::Memo() const {
-    return *static_cast<TMemo*>(widget());
-}
+MemoAccessible::MemoAccessible(MemoHost& memo)
+    : QAccessibleWidget(&memo.Widget(), QAccessible::EditableText), memo_(memo) {}
 
 QAccessible::State MemoAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
@@ -102,19 +89,19 @@ QString MemoAccessible::text(int startOffset, int endOffset) const {
 }
 
 int MemoAccessible::characterCount() const {
-    return Memo().Offsets().OffsetOf(Memo().TextLength());
+    return Memo().Offsets().OffsetOf(Memo().Buffer().Size());
 }
 
 QRect MemoAccessible::characterRect(int offset) const {
     const QRect caret = Memo().CaretRectAt(Memo().Offsets().PosOf(offset));
     if (caret.isNull())
         return {};
-    const QPoint topLeft = Memo().viewport()->mapToGlobal(caret.topLeft());
+    const QPoint topLeft = Memo().Viewport().mapToGlobal(caret.topLeft());
     return QRect(topLeft, QSize(std::max(1, caret.height() / 2), caret.height()));
 }
 
 int MemoAccessible::offsetAtPoint(const QPoint& point) const {
-    return Memo().Offsets().OffsetOf(Memo().PosAt(Memo().viewport()->mapFromGlobal(point)));
+    return Memo().Offsets().OffsetOf(Memo().PosAt(Memo().Viewport().mapFromGlobal(point)));
 }
 
 void MemoAccessible::scrollToSubstring(int startIndex, int) {
@@ -129,33 +116,34 @@ QString MemoAccessible::attributes(int offset, int* startOffset, int* endOffset)
 
 // --- events --------------------------------------------------------------------
 
-void AnnounceSelection(TMemo& memo) {
+void AnnounceSelection(MemoHost& memo) {
     if (!QAccessible::isActive())
         return;
     const MemoSelection selection = memo.Selection();
     const MemoOffsets& offsets = memo.Offsets();
     if (selection.Empty()) {
-        QAccessibleTextCursorEvent event(&memo, offsets.OffsetOf(selection.caret));
+        QAccessibleTextCursorEvent event(&memo.Widget(), offsets.OffsetOf(selection.caret));
         QAccessible::updateAccessibility(&event);
         return;
     }
-    QAccessibleTextSelectionEvent event(&memo, offsets.OffsetOf(selection.Start()),
+    QAccessibleTextSelectionEvent event(&memo.Widget(), offsets.OffsetOf(selection.Start()),
                                         offsets.OffsetOf(selection.End()));
     event.setCursorPosition(offsets.OffsetOf(selection.caret));
     QAccessible::updateAccessibility(&event);
 }
 
-void AnnounceEdit(TMemo& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted) {
+void AnnounceEdit(MemoHost& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted) {
     if (!QAccessible::isActive())
         return;
     const int offset = memo.Offsets().OffsetOf(pos);
     if (!removed.isEmpty()) {
-        QAccessibleTextRemoveEvent event(&memo, offset, DisplayCharset::ToClipboardText(removed));
+        QAccessibleTextRemoveEvent event(&memo.Widget(), offset,
+                                         DisplayCharset::ToClipboardText(removed));
         QAccessible::updateAccessibility(&event);
     }
     if (inserted > 0) {
         const QString text = DisplayCharset::ToClipboardText(memo.Buffer().Slice(pos, inserted));
-        QAccessibleTextInsertEvent event(&memo, offset, text);
+        QAccessibleTextInsertEvent event(&memo.Widget(), offset, text);
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -2,14 +2,16 @@
 
 #include <QAccessibleWidget>
 
-class TMemo;
+class MemoHost;
 
 // What screen readers see of the text area: its text, caret and selection.
 class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit MemoAccessible(TMemo* memo);
+    explicit MemoAccessible(MemoHost& memo);
 
-    static void Install();
+    // Installs the factory Qt asks for the text area's accessible face, once
+    // for every text area.
+    static void Install(QAccessible::InterfaceFactory factory);
 
     QAccessible::State state() const override;
     QString text(QAccessible::Text kind) const override;
@@ -30,9 +32,11 @@ public:
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
 private:
-    TMemo& Memo() const;
+    MemoHost& Memo() const { return memo_; }
+
+    MemoHost& memo_;
 };
 
 // Tells assistive technology about caret, selection and text changes.
-void AnnounceSelection(TMemo& memo);
-void AnnounceEdit(TMemo& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted);
+void AnnounceSelection(MemoHost& memo);
+void AnnounceEdit(MemoHost& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted);

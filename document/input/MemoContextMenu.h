@@ -2,8 +2,8 @@
 
 #include <QPoint>
 
-class TMemo;
+class MemoHost;
 
 // The text area's own edit menu: Undo, Redo, Cut, Copy, Paste, Delete and
 // Select All, each enabled only when it can act.
-void ShowMemoContextMenu(TMemo& memo, QPoint globalPos);
+void ShowMemoContextMenu(MemoHost& memo, QPoint globalPos);

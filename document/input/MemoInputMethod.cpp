@@ -1,11 +1,12 @@
 #include "document/input/MemoInputMethod.h"
 
-#include "document/TMemo.h"
+#include "document/input/MemoHost.h"
 #include "document/text/DisplayCharset.h"
 #include "document/view/MemoLayout.h"
 
 #include <QInputMethodEvent>
 #include <QTextCharFormat>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -30,7 +31,7 @@ MemoPreedit PreeditOf(const QInputMethodEvent& event, qsizetype pos) {
 
 } // namespace
 
-void HandleInputMethod(TMemo& memo, const QInputMethodEvent& event) {
+void HandleInputMethod(MemoHost& memo, const QInputMethodEvent& event) {
     const MemoSelection selection = memo.Selection();
     if (event.replacementLength() > 0 && selection.Empty()) {
         const auto layout = memo.Layout().At(selection.caret);
@@ -48,7 +49,7 @@ void HandleInputMethod(TMemo& memo, const QInputMethodEvent& event) {
     memo.SetPreedit(PreeditOf(event, memo.Selection().caret));
 }
 
-QVariant QueryInputMethod(TMemo& memo, Qt::InputMethodQuery query) {
+QVariant QueryInputMethod(MemoHost& memo, Qt::InputMethodQuery query) {
     const MemoSelection selection = memo.Selection();
     const auto layout = memo.Layout().At(selection.caret);
     const DisplayLine& display = layout->Display();
@@ -62,10 +63,10 @@ QVariant QueryInputMethod(TMemo& memo, Qt::InputMethodQuery query) {
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     case Qt::ImFont:
-        return memo.font();
+        return memo.Widget().font();
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle:
-        return QRectF(memo.CaretRect().translated(memo.viewport()->pos()));
+        return QRectF(memo.CaretRect().translated(memo.Viewport().pos()));
     case Qt::ImCursorPosition:
         return indexOf(selection.caret);
     case Qt::ImAnchorPosition:

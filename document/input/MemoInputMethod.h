@@ -2,10 +2,10 @@
 
 #include <QVariant>
 
-class TMemo;
+class MemoHost;
 class QInputMethodEvent;
 
 // Input methods: the commit string is typed in place of the selection, the
 // pre-edit text is drawn at the caret until then.
-void HandleInputMethod(TMemo& memo, const QInputMethodEvent& event);
-QVariant QueryInputMethod(TMemo& memo, Qt::InputMethodQuery query);
+void HandleInputMethod(MemoHost& memo, const QInputMethodEvent& event);
+QVariant QueryInputMethod(MemoHost& memo, Qt::InputMethodQuery query);

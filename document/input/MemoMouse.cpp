@@ -1,12 +1,13 @@
 #include "document/input/MemoMouse.h"
 
-#include "document/TMemo.h"
+#include "document/input/MemoHost.h"
 #include "document/input/MemoMotion.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QTimerEvent>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -69,7 +70,7 @@ void MemoMouse::Begin(QPoint point, Unit unit, bool extend) {
 // Past the top or bottom the selection reaches the edge row; auto-scroll
 // brings in more.
 void MemoMouse::Extend(QPoint point) {
-    point.setY(std::clamp(point.y(), 0, std::max(0, memo_.viewport()->height() - 1)));
+    point.setY(std::clamp(point.y(), 0, std::max(0, memo_.Viewport().height() - 1)));
     const qsizetype pos = memo_.PosAt(point);
     const auto [start, end] = UnitAround(pos);
     if (pos < unitStart_)
@@ -87,7 +88,7 @@ void MemoMouse::Move(const QMouseEvent& event) {
 }
 
 void MemoMouse::FollowEdges(QPoint point) {
-    const bool outside = point.y() < 0 || point.y() >= memo_.viewport()->height();
+    const bool outside = point.y() < 0 || point.y() >= memo_.Viewport().height();
     if (outside && !autoScroll_.isActive())
         autoScroll_.start(AutoScrollMilliseconds, this);
     else if (!outside)
@@ -105,7 +106,7 @@ void MemoMouse::Release(const QMouseEvent& event) {
 void MemoMouse::timerEvent(QTimerEvent* event) {
     if (event->timerId() != autoScroll_.timerId())
         return QObject::timerEvent(event);
-    const int height = memo_.viewport()->height();
+    const int height = memo_.Viewport().height();
     const int beyond = last_.y() < 0 ? last_.y() : last_.y() - height + 1;
     const int rows = 1 + std::abs(beyond) / memo_.RowHeight();
     memo_.ScrollRows(beyond < 0 ? -rows : rows);

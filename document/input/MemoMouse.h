@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPoint>
 
-class TMemo;
+class MemoHost;
 class QMouseEvent;
 
 // Selecting with the mouse: click, Shift+click, drag with auto-scroll past
@@ -13,7 +13,7 @@ class QMouseEvent;
 // extends by the same unit), middle-click to paste the primary selection.
 class MemoMouse : public QObject {
 public:
-    explicit MemoMouse(TMemo& memo) : memo_(memo) {}
+    explicit MemoMouse(MemoHost& memo) : memo_(memo) {}
 
     void Press(const QMouseEvent& event);
     void DoubleClick(const QMouseEvent& event);
@@ -31,7 +31,7 @@ private:
     void Extend(QPoint point);
     void FollowEdges(QPoint point);
 
-    TMemo& memo_;
+    MemoHost& memo_;
     Unit unit_ = Unit::Character;
     qsizetype unitStart_ = 0;
     qsizetype unitEnd_ = 0;

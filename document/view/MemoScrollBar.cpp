@@ -1,17 +1,16 @@
 #include "document/view/MemoScrollBar.h"
 
-#include "document/TMemo.h"
 #include "document/view/MemoView.h"
 
 #include <QScrollBar>
 #include <algorithm>
 
-MemoScrollBar::MemoScrollBar(TMemo& memo, MemoView& view) : memo_(memo), view_(view) {
-    QScrollBar* bar = memo.verticalScrollBar();
-    actions_ = QObject::connect(bar, &QAbstractSlider::actionTriggered, &memo,
-                                [this](int action) { memo_.Guarded([&] { Act(action); }); });
-    moves_ = QObject::connect(bar, &QAbstractSlider::valueChanged, &memo,
-                              [this](int value) { memo_.Guarded([&] { Moved(value); }); });
+MemoScrollBar::MemoScrollBar(QScrollBar& bar, QWidget& viewport, MemoView& view, Guard guard)
+    : bar_(bar), viewport_(viewport), view_(view), guard_(std::move(guard)) {
+    actions_ = QObject::connect(&bar, &QAbstractSlider::actionTriggered, &viewport,
+                                [this](int action) { guard_([&] { Act(action); }); });
+    moves_ = QObject::connect(&bar, &QAbstractSlider::valueChanged, &viewport,
+                              [this](int value) { guard_([&] { Moved(value); }); });
 }
 
 MemoScrollBar::~MemoScrollBar() {
@@ -21,12 +20,11 @@ MemoScrollBar::~MemoScrollBar() {
 
 void MemoScrollBar::Sync() {
     const MemoView::ScrollBar state = view_.ScrollBarState();
-    QScrollBar* bar = memo_.verticalScrollBar();
     syncing_ = true;
-    bar->setRange(0, state.maximum);
-    bar->setPageStep(state.pageStep);
-    bar->setSingleStep(std::max(1, state.pageStep / view_.VisibleRows()));
-    bar->setValue(state.value);
+    bar_.setRange(0, state.maximum);
+    bar_.setPageStep(state.pageStep);
+    bar_.setSingleStep(std::max(1, state.pageStep / view_.VisibleRows()));
+    bar_.setValue(state.value);
     syncing_ = false;
 }
 
@@ -50,14 +48,14 @@ void MemoScrollBar::Act(int action) {
         return;
     }
     syncing_ = true;
-    memo_.verticalScrollBar()->setSliderPosition(view_.ScrollBarState().value);
+    bar_.setSliderPosition(view_.ScrollBarState().value);
     syncing_ = false;
-    memo_.viewport()->update();
+    viewport_.update();
 }
 
 void MemoScrollBar::Moved(int value) {
     if (syncing_)
         return;
     view_.ScrollToBarValue(value);
-    memo_.viewport()->update();
+    viewport_.update();
 }

@@ -55,7 +55,6 @@ void MemoClipboardTest::cut_removes_the_selection_and_undoes() {
     memo_->CutToClipboard();
     QCOMPARE(clipboard()->text(), QStringLiteral("abc"));
     QCOMPARE(Show(*memo_), QByteArray("x|y"));
-    QVERIFY(memo_->Modified());
     memo_->Undo();
     QCOMPARE(Show(*memo_), QByteArray("x^abc|y"));
 }

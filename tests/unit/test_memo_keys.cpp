@@ -131,7 +131,6 @@ void MemoKeysTest::typing_replaces_the_selection() {
         QApplication::sendEvent(memo_.get(), &press);
     }
     QCOMPARE(Show(*memo_), QByteArray("axy\xc4\x8d\xc5\x99|d"));
-    QVERIFY(memo_->Modified());
 }
 
 void MemoKeysTest::tab_types_nothing_and_keeps_focus_and_selection() {
@@ -260,10 +259,9 @@ void MemoKeysTest::moving_the_caret_ends_an_undo_group() {
 
 void MemoKeysTest::set_text_and_clear() {
     QTest::keyClicks(memo_.get(), "typed");
-    QVERIFY(memo_->Modified());
+    QVERIFY(memo_->CanUndo());
     QVERIFY(memo_->SetText(QByteArray("new\r\ntext\0after", 15)));
     QCOMPARE(Show(*memo_), QByteArray("|new\r\ntext"));
-    QVERIFY(!memo_->Modified());
     QVERIFY(!memo_->CanUndo());
     Press(*memo_, "Ctrl+Z");
     QCOMPARE(Show(*memo_), QByteArray("|new\r\ntext"));
@@ -276,7 +274,7 @@ void MemoKeysTest::set_text_and_clear() {
     QCOMPARE(Show(*memo_), QByteArray("|"));
     Press(*memo_, "Ctrl+Z");
     QCOMPARE(Show(*memo_), QByteArray("|"));
-    QVERIFY(!memo_->Modified());
+    QVERIFY(!memo_->CanUndo());
 }
 
 void MemoKeysTest::set_text_takes_the_buffer_without_copying() {

@@ -530,13 +530,11 @@ void MemoStringsTest::equal_text_leaves_the_text_area_untouched() {
     memo_->Select(1, 1);
     memo_->TypeText("x");
     memo_->Select(4, 2);
-    memo_->SetModified(true);
     QSignalSpy changes(memo_.get(), &TMemo::Change);
     memo_->Lines()->LoadFromFile(Path("same"));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(memo_->Selection(), (MemoSelection{4, 2}));
     QVERIFY(memo_->CanUndo());
-    QVERIFY(memo_->Modified());
 
     WriteFile(Path("other"), "ax\nc");
     memo_->Lines()->LoadFromFile(Path("other"));
