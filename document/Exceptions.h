@@ -37,7 +37,6 @@ PERO_EXCEPTION(EWriteError, EFilerError)
 PERO_EXCEPTION(EInvalidOperation, Exception)
 PERO_EXCEPTION(EHeapException, Exception)
 PERO_EXCEPTION(EResNotFound, Exception)
-PERO_EXCEPTION(EOutOfResources, Exception)
 
 #undef PERO_EXCEPTION
 

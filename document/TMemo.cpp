@@ -465,7 +465,7 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (TypesText(*event)) {
-        TypeText(DisplayCharset::FromClipboardText(event->text()));
+        TypeText(DisplayCharset::EncodeForDocument(event->text()));
         event->accept();
         return;
     }

@@ -41,7 +41,7 @@ void CheckDocumentBytes(const QByteArray& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView document(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString text = DisplayCharset::ToClipboardText(document);
-    const QByteArray back = DisplayCharset::FromClipboardText(text);
+    const QByteArray back = DisplayCharset::EncodeForDocument(text);
     CheckDocumentBytes(back);
     if (document.isValidUtf8() && !document.contains('\0') && OnlyPairedBreaks(document) &&
         back != document)
@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     QString clipboard(qsizetype(size / 2), Qt::Uninitialized);
     std::memcpy(clipboard.data(), data, size / 2 * sizeof(QChar));
-    CheckDocumentBytes(DisplayCharset::FromClipboardText(clipboard));
+    CheckDocumentBytes(DisplayCharset::EncodeForDocument(clipboard));
     return 0;
 }

@@ -53,7 +53,7 @@ std::optional<QByteArray> Take(QClipboard::Mode mode) {
     }
     if (!data->hasText())
         return std::nullopt;
-    return DisplayCharset::FromClipboardText(data->text());
+    return DisplayCharset::EncodeForDocument(data->text());
 }
 
 bool HasText(QClipboard::Mode mode) {

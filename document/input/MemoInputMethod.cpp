@@ -45,7 +45,7 @@ void HandleInputMethod(MemoHost& memo, const QInputMethodEvent& event) {
                     layout->Block().start + display.ByteAt(to));
     }
     if (!event.commitString().isEmpty() || event.replacementLength() > 0)
-        memo.TypeText(DisplayCharset::FromClipboardText(event.commitString()));
+        memo.TypeText(DisplayCharset::EncodeForDocument(event.commitString()));
     memo.SetPreedit(PreeditOf(event, memo.Selection().caret));
 }
 

@@ -1,7 +1,12 @@
 #include "document/text/DisplayCharset.h"
 
+#include "document/text/CrLf.h"
+
 namespace DisplayCharset {
 namespace {
+
+// Bytes below it are ASCII characters, each one byte long.
+constexpr uchar AsciiEnd = 0x80;
 
 bool IsContinuation(uchar byte) {
     return (byte & 0xC0) == 0x80;
@@ -31,10 +36,11 @@ bool CanStart(char byte) {
 }
 
 Step Decode(QByteArrayView bytes, qsizetype pos) {
+    Q_ASSERT(pos >= 0 && pos < bytes.size());
     const auto* p = reinterpret_cast<const uchar*>(bytes.data()) + pos;
     const qsizetype left = bytes.size() - pos;
     const uchar lead = p[0];
-    if (lead < 0x80)
+    if (lead < AsciiEnd)
         return {lead, 1, true};
     int length = 0;
     char32_t code = 0;
@@ -66,7 +72,7 @@ QString ToClipboardText(QByteArrayView bytes) {
     for (qsizetype pos = 0; pos < bytes.size();) {
         if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') {
             text += QLatin1Char('\n');
-            pos += 2;
+            pos += CrLf::Length;
             continue;
         }
         const Step step = Decode(bytes, pos);
@@ -79,15 +85,16 @@ QString ToClipboardText(QByteArrayView bytes) {
     return text;
 }
 
-QByteArray FromClipboardText(const QString& text) {
+QByteArray EncodeForDocument(const QString& text) {
     const qsizetype nul = text.indexOf(QChar(0));
     const QByteArray utf8 = (nul < 0 ? text : text.left(nul)).toUtf8();
     QByteArray bytes;
+    // Room for the CRs that lone LFs gain, one in sixteen bytes; more grows it.
     bytes.reserve(utf8.size() + utf8.size() / 16);
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
         if (c == '\r' || c == '\n') {
-            bytes += "\r\n";
+            bytes += CrLf::Bytes;
             if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
                 ++i;
         } else {

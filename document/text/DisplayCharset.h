@@ -9,6 +9,9 @@
 // the clipboard is decoded; the document itself stays bytes.
 namespace DisplayCharset {
 
+// The most bytes one character takes.
+constexpr int LongestCharacter = 4;
+
 // One step of decoding: a character and the bytes it took, or a single byte
 // that does not decode (valid false).
 struct Step {
@@ -17,7 +20,7 @@ struct Step {
     bool valid = false;
 };
 
-// Decodes the character that starts at bytes[pos].
+// Decodes the character that starts at bytes[pos], for 0 <= pos < bytes.size().
 Step Decode(QByteArrayView bytes, qsizetype pos);
 // Whether the byte can begin a character (it is no continuation byte).
 bool CanStart(char byte);
@@ -25,8 +28,8 @@ bool CanStart(char byte);
 // The bytes as clipboard text: CR LF becomes a line feed, bytes that do not
 // decode become U+FFFD.
 QString ToClipboardText(QByteArrayView bytes);
-// Clipboard text as document bytes: up to the first NUL, every CR LF, CR and
-// LF made CR LF.
-QByteArray FromClipboardText(const QString& text);
+// Text that comes in from outside (typed keys, input method, clipboard) as
+// document bytes: up to the first NUL, every CR LF, CR and LF made CR LF.
+QByteArray EncodeForDocument(const QString& text);
 
 } // namespace DisplayCharset

@@ -12,6 +12,8 @@ namespace {
 constexpr qint64 IndexShare = 4;
 // Limits from here on are the cgroup's way of saying there is none.
 constexpr qint64 NoLimit = qint64(1) << 60;
+// The unit of the sizes in /proc files that say "kB".
+constexpr qint64 ProcKilobyte = 1024;
 
 // The number after key on a line of a /proc file, times unit.
 std::optional<qint64> ProcValue(const char* path, const std::string& key, qint64 unit) {
@@ -47,31 +49,22 @@ std::optional<qint64> CgroupHeadroom() {
     std::optional<qint64> headroom;
     std::ifstream groups("/proc/self/cgroup");
     for (std::string line; std::getline(groups, line);) {
-        const size_t first = line.find(':');
-        const size_t second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos)
-            continue;
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        const bool unified = controllers.empty();
-        if (!unified && controllers.find("memory") == std::string::npos)
-            continue;
-        const std::string root = unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+        const MemoryCgroups cgroups = MemoryCgroupsOf(line);
+        const bool unified = cgroups.unified;
         const char* limitName = unified ? "/memory.max" : "/memory.limit_in_bytes";
         const char* usageName = unified ? "/memory.current" : "/memory.usage_in_bytes";
         const std::string cacheKey = unified ? "inactive_file " : "total_inactive_file ";
-        for (std::string group = line.substr(second + 1);; group.resize(group.rfind('/'))) {
+        for (const std::string& group : cgroups.directories) {
             // A group without a limit ("max", or the page counter's ceiling)
             // bounds nothing; its usage and statistics are not worth reading.
-            const std::optional<qint64> limit = FileNumber(root + group + limitName);
+            const std::optional<qint64> limit = FileNumber(group + limitName);
             const std::optional<qint64> usage =
-                limit && *limit < NoLimit ? FileNumber(root + group + usageName) : std::nullopt;
+                limit && *limit < NoLimit ? FileNumber(group + usageName) : std::nullopt;
             if (usage) {
                 const qint64 cache =
-                    ProcValue((root + group + "/memory.stat").c_str(), cacheKey, 1).value_or(0);
+                    ProcValue((group + "/memory.stat").c_str(), cacheKey, 1).value_or(0);
                 headroom = Smaller(headroom, std::max<qint64>(0, *limit - (*usage - cache)));
             }
-            if (group.empty() || group == "/")
-                break;
         }
     }
     return headroom;
@@ -85,15 +78,42 @@ std::optional<qint64> LimitHeadroom() {
         rlimit limit{};
         if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
             continue;
-        const qint64 used = ProcValue("/proc/self/status", key, 1024).value_or(0);
+        const qint64 used = ProcValue("/proc/self/status", key, ProcKilobyte).value_or(0);
         headroom = Smaller(headroom, std::max<qint64>(0, qint64(limit.rlim_cur) - used));
     }
     return headroom;
 }
 } // namespace
 
+// Each line reads id:controllers:path; the unified hierarchy's has no
+// controllers.
+MemoryCgroups MemoryCgroupsOf(const std::string& line) {
+    MemoryCgroups cgroups;
+    const size_t first = line.find(':');
+    const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos)
+        return cgroups;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    cgroups.unified = controllers.empty();
+    if (!cgroups.unified && controllers.find("memory") == std::string::npos)
+        return cgroups;
+    const std::string root = cgroups.unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+    std::string group = line.substr(second + 1);
+    if (!group.empty() && group.front() != '/')
+        group.insert(0, 1, '/');
+    for (;;) {
+        while (!group.empty() && group.back() == '/')
+            group.pop_back();
+        cgroups.directories.push_back(root + group);
+        if (group.empty())
+            return cgroups;
+        // What is left begins with '/', so there is one to cut at.
+        group.resize(group.rfind('/'));
+    }
+}
+
 std::optional<qint64> AvailableMemory() {
-    const std::optional<qint64> machine = ProcValue("/proc/meminfo", "MemAvailable:", 1024);
+    const std::optional<qint64> machine = ProcValue("/proc/meminfo", "MemAvailable:", ProcKilobyte);
     return Smaller(Smaller(machine, CgroupHeadroom()), LimitHeadroom());
 }
 
@@ -104,6 +124,7 @@ bool MemoCanHold(qsizetype bytes) {
     if (!available)
         return true;
     const qint64 half = *available / 2;
+    // Also keeps the sum below from overflowing.
     if (qint64(bytes) > half)
         return false;
     const qint64 needed = qint64(bytes) + qint64(bytes) / IndexShare;

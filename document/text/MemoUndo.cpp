@@ -56,8 +56,8 @@ void MemoEditCommand::undo() {
 }
 
 void MemoEditCommand::redo() {
-    if (applied_) {
-        applied_ = false;
+    if (skipNextRedo_) {
+        skipNextRedo_ = false;
         return;
     }
     document_.Replace(pos_, removed_.size(), inserted_);

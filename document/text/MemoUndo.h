@@ -29,6 +29,7 @@ private:
     QByteArray removed_;
     QByteArray inserted_;
     MemoSelection before_;
-    bool applied_ = true;
+    // The edit is made before the push, whose redo must not make it again.
+    bool skipNextRedo_ = true;
     bool sealed_ = false;
 };

@@ -1,6 +1,6 @@
 #include "document/text/TextBlock.h"
 
-#include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -40,10 +40,12 @@ void ScanByte(const char* data, qsizetype at, qsizetype size, Edges edges,
 }
 
 #if defined(__SSE2__)
-// Sixteen bytes at a time, each beside the bytes before and after it, from
-// at > 0 for as long as all of them lie in the block; returns where it ended.
+// Sixteen bytes at a time, each beside the bytes before and after it: from
+// at > 0, so that the byte before lies in the block, and while the byte after
+// the sixteen does too; returns where it stopped.
 qsizetype ScanWide(const char* data, qsizetype at, qsizetype size, std::vector<quint32>& found,
                    TextBlockScan& scan) {
+    constexpr qsizetype Lanes = sizeof(__m128i);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i nul = _mm_setzero_si128();
@@ -51,7 +53,7 @@ qsizetype ScanWide(const char* data, qsizetype at, qsizetype size, std::vector<q
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
     };
     const auto mask = [](__m128i bytes) { return unsigned(_mm_movemask_epi8(bytes)); };
-    for (; size - at >= 17; at += 16) {
+    for (; size - at > Lanes; at += Lanes) {
         const __m128i current = load(at);
         const __m128i isLf = _mm_cmpeq_epi8(current, lf);
         const __m128i isCr = _mm_cmpeq_epi8(current, cr);
@@ -82,6 +84,7 @@ qsizetype ScanWide(const char*, qsizetype at, qsizetype, std::vector<quint32>&, 
 // The found offsets are gathered in a scratch list first, so that each block
 // keeps a list of exactly its own length.
 TextBlockScan TextBlock::Index(bool crBefore, bool lfAfter) {
+    Q_ASSERT(size >= 0 && size < std::numeric_limits<quint32>::max());
     thread_local std::vector<quint32> found;
     found.clear();
     TextBlockScan scan;

@@ -28,7 +28,10 @@ struct TextBlock {
 
     const char* Data() const { return store.constData() + offset; }
     QByteArrayView Bytes() const { return {Data(), size}; }
-    char Last() const { return Data()[size - 1]; }
+    char Last() const {
+        Q_ASSERT(size > 0);
+        return Data()[size - 1];
+    }
     // Whether next goes on in the same store right where this one ends.
     bool RunsInto(const TextBlock& next) const;
     // Finds the breaks anew; crBefore: the byte before the block is a CR,

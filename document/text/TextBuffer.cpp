@@ -1,7 +1,7 @@
 #include "document/text/TextBuffer.h"
 
 #include "document/Exceptions.h"
-#include "document/text/TextBlock.h"
+#include "document/text/CrLf.h"
 #include "document/text/TextBlockIndexing.h"
 
 #include <algorithm>
@@ -54,6 +54,11 @@ struct TextBuffer::Impl {
 
 namespace {
 
+// No block is cut or joined to more than twice the block size.
+constexpr qsizetype LargestBlock(qsizetype blockSize) {
+    return 2 * blockSize;
+}
+
 QByteArray NewBytes(qsizetype size) {
     try {
         return QByteArray(size, Qt::Uninitialized);
@@ -68,7 +73,8 @@ std::vector<TextBlock> Cut(const QByteArray& bytes, qsizetype blockSize) {
     const qsizetype size = bytes.size();
     if (size == 0)
         return {};
-    const qsizetype count = size <= 2 * blockSize ? 1 : (size + blockSize - 1) / blockSize;
+    const qsizetype count =
+        size <= LargestBlock(blockSize) ? 1 : (size + blockSize - 1) / blockSize;
     std::vector<TextBlock> blocks(static_cast<size_t>(count));
     qsizetype offset = 0;
     for (qsizetype i = 0; i < count; ++i) {
@@ -84,6 +90,7 @@ std::vector<TextBlock> Cut(const QByteArray& bytes, qsizetype blockSize) {
 } // namespace
 
 size_t TextBuffer::Impl::BlockAt(qsizetype pos) const {
+    Q_ASSERT(pos >= 0 && pos < size);
     const auto holds = [this, pos](size_t at) {
         return at < blocks.size() && blocks[at].start <= pos &&
                pos < blocks[at].start + blocks[at].size;
@@ -100,6 +107,7 @@ size_t TextBuffer::Impl::BlockAt(qsizetype pos) const {
 }
 
 size_t TextBuffer::Impl::BlockOfBreak(qsizetype number) const {
+    Q_ASSERT(number >= 0 && number < breaks);
     const auto after = std::upper_bound(
         blocks.begin(), blocks.end(), number,
         [](qsizetype at, const TextBlock& block) { return at < block.linesBefore; });
@@ -107,6 +115,7 @@ size_t TextBuffer::Impl::BlockOfBreak(qsizetype number) const {
 }
 
 void TextBuffer::Impl::CopyOut(qsizetype pos, qsizetype length, char* to) const {
+    Q_ASSERT(pos >= 0 && length >= 0 && length <= size - pos);
     for (size_t at = length > 0 ? BlockAt(pos) : 0; length > 0; ++at) {
         const TextBlock& block = blocks[at];
         const qsizetype offset = pos - block.start;
@@ -136,7 +145,10 @@ void TextBuffer::Impl::Renumber(size_t from) {
     breaks = lines;
 }
 
-TextBuffer::TextBuffer(qsizetype blockSize) : impl_(std::make_unique<Impl>(blockSize)) {}
+// A block's breaks are 32-bit offsets into it.
+TextBuffer::TextBuffer(qsizetype blockSize) : impl_(std::make_unique<Impl>(blockSize)) {
+    Q_ASSERT(blockSize > 0 && LargestBlock(blockSize) < std::numeric_limits<quint32>::max());
+}
 TextBuffer::~TextBuffer() = default;
 
 qsizetype TextBuffer::Size() const {
@@ -144,11 +156,13 @@ qsizetype TextBuffer::Size() const {
 }
 
 char TextBuffer::At(qsizetype pos) const {
+    Q_ASSERT(pos >= 0 && pos < Size());
     const TextBlock& block = impl_->blocks[impl_->BlockAt(pos)];
     return block.Data()[pos - block.start];
 }
 
 QByteArray TextBuffer::Slice(qsizetype pos, qsizetype length) const {
+    Q_ASSERT(pos >= 0 && length >= 0 && length <= Size() - pos);
     QByteArray slice = NewBytes(length);
     impl_->CopyOut(pos, length, slice.data());
     return slice;
@@ -156,6 +170,7 @@ QByteArray TextBuffer::Slice(qsizetype pos, qsizetype length) const {
 
 QByteArrayView TextBuffer::Range(qsizetype pos, qsizetype length, QByteArray& scratch) const {
     const Impl& d = *impl_;
+    Q_ASSERT(pos >= 0 && pos <= d.size && length <= d.size - pos);
     if (length <= 0)
         return {};
     const size_t first = d.BlockAt(pos);
@@ -189,13 +204,14 @@ Rewrite TextBuffer::Impl::Region(qsizetype pos, qsizetype removed, qsizetype ins
     }
     // Room for a neighbour as well, which a small remainder joins below.
     const qsizetype kept = RegionEnd(plan) - RegionStart(plan) - removed;
-    if (inserted > std::numeric_limits<qsizetype>::max() - kept - 2 * blockSize)
+    const qsizetype largest = LargestBlock(blockSize);
+    if (inserted > std::numeric_limits<qsizetype>::max() - kept - largest)
         Raise<EOutOfMemory>();
     const qsizetype total = kept + inserted;
     if (total < blockSize / 4) {
-        if (plan.end < count && total + blocks[plan.end].size <= 2 * blockSize)
+        if (plan.end < count && total + blocks[plan.end].size <= largest)
             ++plan.end;
-        else if (plan.first > 0 && total + blocks[plan.first - 1].size <= 2 * blockSize)
+        else if (plan.first > 0 && total + blocks[plan.first - 1].size <= largest)
             --plan.first;
     }
     return plan;
@@ -237,9 +253,10 @@ void TextBuffer::Impl::Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed,
 // Nothing here allocates once the room is reserved, so the change is made
 // whole or not at all.
 void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes) {
+    Impl& d = *impl_;
+    Q_ASSERT(pos >= 0 && pos <= d.size && removed >= 0 && removed <= d.size - pos);
     if (removed == 0 && bytes.isEmpty())
         return;
-    Impl& d = *impl_;
     Rewrite plan = d.Region(pos, removed, bytes.size());
     d.Rebuild(plan, pos, removed, bytes);
     const size_t replaced = plan.end - plan.first;
@@ -324,6 +341,7 @@ qsizetype TextBuffer::LineCount() const {
 }
 
 qsizetype TextBuffer::LineStart(qsizetype line) const {
+    Q_ASSERT(line >= 0 && line < LineCount());
     if (line == 0)
         return 0;
     const TextBlock& block = impl_->blocks[impl_->BlockOfBreak(line - 1)];
@@ -331,11 +349,13 @@ qsizetype TextBuffer::LineStart(qsizetype line) const {
 }
 
 qsizetype TextBuffer::LineEnd(qsizetype line) const {
-    return line + 1 < LineCount() ? LineStart(line + 1) - 2 : Size();
+    Q_ASSERT(line >= 0 && line < LineCount());
+    return line + 1 < LineCount() ? LineStart(line + 1) - CrLf::Length : Size();
 }
 
 qsizetype TextBuffer::LineOf(qsizetype pos) const {
     const Impl& d = *impl_;
+    Q_ASSERT(pos >= 0 && pos <= d.size);
     if (pos >= d.size)
         return d.breaks;
     const TextBlock& block = d.blocks[d.BlockAt(pos)];

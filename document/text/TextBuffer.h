@@ -17,7 +17,8 @@ struct IndexedText {
 // The document's bytes, in blocks of about BlockSize so that an edit anywhere
 // in a huge text copies one block and no more, and the line starts each block
 // holds. A line ends after each CR LF pair; a lone CR or LF is an ordinary
-// byte. Positions are byte offsets, 0 <= pos <= Size().
+// byte. Positions are byte offsets, 0 <= pos <= Size(), and ranges lie in the
+// text: a debug build asserts it, since a wrong one would read past a block.
 class TextBuffer {
 public:
     static constexpr qsizetype BlockSize = 64 * 1024;
@@ -29,6 +30,7 @@ public:
     TextBuffer& operator=(const TextBuffer&) = delete;
 
     qsizetype Size() const;
+    // For 0 <= pos < Size().
     char At(qsizetype pos) const;
     // A copy of [pos, pos + length).
     QByteArray Slice(qsizetype pos, qsizetype length) const;
@@ -56,7 +58,7 @@ public:
     // without the cost of Contiguous. Valid until the next change.
     std::vector<QByteArrayView> Pieces() const;
 
-    // Line index: always at least one line.
+    // Line index: always at least one line, numbered from 0.
     qsizetype LineCount() const;
     qsizetype LineStart(qsizetype line) const;
     // The end of the line's content: the position of its CR LF, or Size()

@@ -1,6 +1,10 @@
 #include "test_memo_fixture.h"
 
+#include "document/text/MemoOffsets.h"
+#include "document/text/TextBuffer.h"
+
 #include <QAccessible>
+#include <limits>
 
 using namespace memo_test;
 
@@ -14,6 +18,8 @@ private slots:
     void text_and_offsets_count_characters();
     void caret_and_selection_set_from_outside();
     void offsets_follow_edits();
+    void offsets_stop_at_the_limit_data();
+    void offsets_stop_at_the_limit();
 
 private:
     QAccessibleTextInterface* Text() const {
@@ -65,6 +71,58 @@ void MemoAccessibleTest::offsets_follow_edits() {
     Press(*memo_, "Ctrl+End");
     QCOMPARE(text->cursorPosition(), 8);
     QCOMPARE(text->text(0, 3), QStringLiteral("12a"));
+}
+
+// Offsets are ints; a text of more characters than an int counts is read up
+// to the limit, which a small one stands in for here.
+void MemoAccessibleTest::offsets_stop_at_the_limit_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("limit");
+    // The offset of each position, 0 to the text's size.
+    QTest::addColumn<QList<int>>("offsets");
+    // The position of each offset from 0 on; the last stands for any beyond.
+    QTest::addColumn<QList<int>>("positions");
+
+    QTest::newRow("ASCII") << QByteArray("abcdef") << 3 << QList<int>{0, 1, 2, 3, 3, 3, 3}
+                           << QList<int>{0, 1, 2, 3, 3};
+    QTest::newRow("CR LF is one character")
+        << QByteArray("a\r\nb\r\nc") << 3 << QList<int>{0, 1, 1, 2, 3, 3, 3, 3}
+        << QList<int>{0, 1, 3, 4, 4};
+    QTest::newRow("surrogate pair across the limit")
+        << QByteArray("ab\xf0\x9f\x98\x80"
+                      "cd")
+        << 3 << QList<int>{0, 1, 2, 2, 2, 2, 3, 3, 3} << QList<int>{0, 1, 2, 6, 6};
+    QTest::newRow("the limit at the end")
+        << QByteArray("ab\xff") << 3 << QList<int>{0, 1, 2, 3} << QList<int>{0, 1, 2, 3, 3};
+    QTest::newRow("the int range") << QByteArray("x\xffy") << std::numeric_limits<int>::max()
+                                   << QList<int>{0, 1, 2, 3} << QList<int>{0, 1, 2, 3, 3};
+}
+
+void MemoAccessibleTest::offsets_stop_at_the_limit() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, limit);
+    QFETCH(QList<int>, offsets);
+    QFETCH(QList<int>, positions);
+
+    for (const qsizetype blockSize : {qsizetype(2), TextBuffer::BlockSize}) {
+        TextBuffer buffer(blockSize);
+        buffer.Assign(text);
+        const MemoOffsets counted(buffer, limit);
+        // Forwards and backwards, since counting goes on from the last place.
+        for (const bool backwards : {false, true}) {
+            for (int i = 0; i < offsets.size(); ++i) {
+                const int pos = backwards ? int(offsets.size()) - 1 - i : i;
+                QCOMPARE(counted.OffsetOf(pos), offsets[pos]);
+            }
+            for (int i = 0; i < positions.size(); ++i) {
+                const int offset = backwards ? int(positions.size()) - 1 - i : i;
+                QCOMPARE(counted.PosOf(offset), positions[offset]);
+            }
+        }
+        QCOMPARE(counted.PosOf(std::numeric_limits<int>::max()), positions.back());
+        QCOMPARE(counted.PosOf(-1), 0);
+        QCOMPARE(counted.OffsetOf(std::numeric_limits<qsizetype>::max()), offsets.back());
+    }
 }
 
 QTEST_MAIN(MemoAccessibleTest)

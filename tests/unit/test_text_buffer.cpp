@@ -4,9 +4,15 @@
 
 #include <QFile>
 #include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -149,6 +155,36 @@ std::string RandomStep(TextBuffer& buffer, std::string& model, EditSource& sourc
     model.clear();
     buffer.Clear();
     return "clear";
+}
+
+// Whether the call fails an assertion, run in a child process that the
+// failure stops. The child leaves the test's log and crash handling alone:
+// the message goes to a pipe, the abort straight to the parent.
+bool FailsAnAssertion(const std::function<void()>& call) {
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        dup2(out[1], STDERR_FILENO);
+        dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+        qInstallMessageHandler(nullptr);
+        std::signal(SIGABRT, SIG_DFL);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        call();
+        _exit(0);
+    }
+    close(out[1]);
+    QByteArray said;
+    char chunk[512];
+    for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;)
+        said.append(chunk, got);
+    close(out[0]);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGABRT && said.contains("ASSERT");
 }
 
 } // namespace
@@ -321,6 +357,34 @@ private slots:
         buffer.Erase(0, 1);
         QCOMPARE(kept, QByteArray("one\r\ntwo"));
         QCOMPARE(buffer.Contiguous(), QByteArrayView("ne!\r\ntwo"));
+    }
+
+    // A position outside the text would read or write past a block; builds
+    // with assertions (the sanitized one) stop there.
+    void wrongPositionsAreAsserted() {
+#if defined(QT_NO_DEBUG)
+        QSKIP("assertions are compiled out of this build");
+#endif
+        QByteArray scratch;
+        const std::pair<const char*, std::function<void(TextBuffer&)>> calls[] = {
+            {"byte at the end", [](TextBuffer& b) { b.At(b.Size()); }},
+            {"byte before the start", [](TextBuffer& b) { b.At(-1); }},
+            {"slice past the end", [](TextBuffer& b) { b.Slice(1, b.Size()); }},
+            {"slice of a negative length", [](TextBuffer& b) { b.Slice(1, -1); }},
+            {"range past the end", [&](TextBuffer& b) { b.Range(b.Size() + 1, 0, scratch); }},
+            {"range running past the end", [&](TextBuffer& b) { b.Range(2, b.Size(), scratch); }},
+            {"erase past the end", [](TextBuffer& b) { b.Erase(1, b.Size()); }},
+            {"insert past the end", [](TextBuffer& b) { b.Insert(b.Size() + 1, "x"); }},
+            {"line past the last", [](TextBuffer& b) { b.LineStart(b.LineCount()); }},
+            {"end of a line past the last", [](TextBuffer& b) { b.LineEnd(b.LineCount()); }},
+            {"line of a negative position", [](TextBuffer& b) { b.LineOf(-1); }},
+        };
+        for (const qsizetype blockSize : {qsizetype(2), TextBuffer::BlockSize}) {
+            TextBuffer buffer(blockSize);
+            buffer.Assign("ab\r\ncd\r\nef");
+            for (const auto& [name, call] : calls)
+                QVERIFY2(FailsAnAssertion([&] { call(buffer); }), name);
+        }
     }
 
     void failedAllocationChangesNothing() {
