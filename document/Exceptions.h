@@ -33,12 +33,18 @@ PERO_EXCEPTION(EFileStreamError, EStreamError)
 PERO_EXCEPTION(EFOpenError, EFileStreamError)
 PERO_EXCEPTION(EFCreateError, EFileStreamError)
 PERO_EXCEPTION(EFilerError, EStreamError)
-PERO_EXCEPTION(EWriteError, EFilerError)
 PERO_EXCEPTION(EInvalidOperation, Exception)
 PERO_EXCEPTION(EHeapException, Exception)
 PERO_EXCEPTION(EResNotFound, Exception)
 
 #undef PERO_EXCEPTION
+
+// A write that failed or moved nothing, and anything else that keeps a save
+// from ending safely on disk.
+class EWriteError : public EFilerError {
+public:
+    EWriteError() : EFilerError(QStringLiteral("Stream write error")) {}
+};
 
 class EOutOfMemory : public EHeapException {
 public:

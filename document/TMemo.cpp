@@ -14,6 +14,7 @@
 #include "document/text/DisplayCharset.h"
 #include "document/text/MemoCapacity.h"
 #include "document/text/MemoOffsets.h"
+#include "document/text/TextBlockIndexing.h"
 #include "document/view/MemoLayout.h"
 #include "document/view/MemoPainter.h"
 #include "document/view/MemoScrollBar.h"
@@ -102,14 +103,7 @@ bool TMemo::CanHold(qsizetype bytes) const {
 
 bool TMemo::SetText(QByteArray text) {
     try {
-        IndexedText indexed = document_.Buffer().Index(text);
-        if (const qsizetype nul = indexed.scan.firstNul; nul >= 0) {
-            // Let go of the index's shares first, so that the cut copies nothing.
-            indexed = {};
-            text.truncate(nul);
-            indexed = document_.Buffer().Index(text);
-        }
-        document_.Assign(std::move(indexed));
+        document_.Assign(IndexUpToNul(document_.Buffer(), text));
     } catch (const EOutOfMemory&) {
         return false;
     }

@@ -1,25 +1,20 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
 class TMemo;
 class TStream;
-struct IndexedText;
-struct TextBlockScan;
 
-// The text area's whole-text list: the text as one piece, and its load from
-// and save to text files. A text file is plain bytes; on loading CR, LF and
-// CR LF each become CR LF and the text ends at the first NUL; on saving the
-// bytes go out exactly as the text area holds them.
+// The text area's whole-text list: the text set as one piece, and its load
+// from and save to text files. A text file is plain bytes; on loading CR, LF
+// and CR LF each become CR LF and the text ends at the first NUL; on saving
+// the bytes go out exactly as the text area holds them.
 class TMemoStrings {
 public:
     explicit TMemoStrings(TMemo* memo) : memo_(memo) {}
 
-    // The whole text; valid until the text area changes.
-    QByteArrayView Text() const;
     // Normalises the line breaks and makes the result the whole text. A text
     // equal to the current one leaves the text area untouched (caret,
     // selection, scroll position and undo stay, no change notification).
@@ -35,15 +30,14 @@ public:
     // the text area's text then as it was.
     void LoadFromFile(const QString& fileName);
     void LoadFromStream(TStream& stream);
-    // Raise EFCreateError or EWriteError; the old file is then as it was.
+    // Raise EFCreateError or EWriteError; the old file is then as it was,
+    // unless only the flush of its folder failed after the new content took
+    // its place.
     void SaveToFile(const QString& fileName);
     void SaveToStream(TStream& stream);
 
 private:
     void SetUpdateState(bool updating);
-    QByteArray ReadToEnd(TStream& stream);
-    void Normalize(QByteArray& text, const TextBlockScan& scan) const;
-    IndexedText Index(const QByteArray& text) const;
     void RequireCapacity(qsizetype bytes) const;
 
     TMemo* memo_;

@@ -7,6 +7,7 @@
 
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
+#include "document/text/TextBuffer.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -32,6 +33,11 @@ namespace {
 void Require(bool holds, const char* what) {
     if (!holds)
         Fail(what);
+}
+
+// The text area's whole text, copied out of its pieces.
+QByteArray Held(const TMemo& memo) {
+    return memo.Buffer().Slice(0, memo.TextLength());
 }
 
 // CR LF, a lone CR and a lone LF each become CR LF; the text ends at NUL.
@@ -146,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     WriteAll(in, file);
     lines.LoadFromFile(Name(in));
-    Require(lines.Text() == QByteArrayView(expected), "loaded text differs");
+    Require(Held(*session.memo) == expected, "loaded text differs");
 
     lines.SaveToFile(Name(out));
     Require(ReadAll(out) == expected, "saved bytes differ");
@@ -154,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(name == "in" || name == "out" || name == "fresh", "a temporary file stayed behind");
 
     lines.LoadFromFile(Name(out));
-    Require(lines.Text() == QByteArrayView(expected), "reloading the saved file changed it");
+    Require(Held(*session.memo) == expected, "reloading the saved file changed it");
     if (!overExisting)
         ::unlink(out.c_str());
     return 0;

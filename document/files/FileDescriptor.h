@@ -21,6 +21,9 @@ public:
     int Get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     int Release() { return std::exchange(fd_, -1); }
+    // Closes it now; false when the system reports a failure, which for a
+    // written file can be the first word of a full disk.
+    bool Close() { return ::close(Release()) == 0; }
 
 private:
     int fd_ = -1;

@@ -1,6 +1,7 @@
 #include "document/files/FileReplacement.h"
 
 #include "document/files/FileErrors.h"
+#include "document/files/LockedOpen.h"
 
 #include <QRandomGenerator>
 #include <cerrno>
@@ -15,10 +16,6 @@ namespace {
 constexpr int MaxLinkHops = 40;
 constexpr int TemporaryNameAttempts = 100;
 constexpr int OpenFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
-
-[[noreturn]] void FailWrite() {
-    Raise<EWriteError>(QStringLiteral("Stream write error"));
-}
 
 QByteArray DirectoryOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -78,10 +75,12 @@ void CloseInBackground(FileDescriptor replaced) {
     closer.Close(std::move(replaced));
 }
 
-void SyncDirectory(const QByteArray& directory) {
+// Makes a rename in the folder survive a crash; false when it cannot, also
+// when the folder cannot be opened to be flushed (one the user may write to
+// but not read).
+bool SyncDirectory(const QByteArray& directory) {
     FileDescriptor fd(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd)
-        ::fsync(fd.Get());
+    return fd && ::fsync(fd.Get()) == 0;
 }
 } // namespace
 
@@ -134,29 +133,17 @@ void FileReplacement::Fail(int code) const {
 // changed at all (read-only, read-only file system, running program); the
 // exclusive lock keeps cooperating readers and writers out.
 void FileReplacement::OpenExisting(const struct stat& status) {
-    if (S_ISDIR(status.st_mode))
-        Fail(EISDIR);
-    if (!S_ISREG(status.st_mode))
-        Fail(EOPNOTSUPP);
     // Not through a link put in its place since it was looked at.
-    FileDescriptor target(::open(target_.constData(), OpenFlags | O_NONBLOCK | O_NOFOLLOW));
-    if (!target)
-        Fail(errno);
-    struct stat opened {};
-    if (::fstat(target.Get(), &opened) != 0)
-        Fail(errno);
-    if (!S_ISREG(opened.st_mode))
-        Fail(EOPNOTSUPP);
-    if (::flock(target.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        Fail(errno);
-    if (opened.st_nlink == 1 && CreateTemporary(&opened)) {
-        targetLock_ = std::move(target);
+    LockedFile target = OpenLocked(target_, status, OpenFlags | O_NOFOLLOW, LOCK_EX);
+    if (target.error != 0)
+        Fail(target.error);
+    if (target.status.st_nlink == 1 && CreateTemporary(&target.status)) {
+        targetLock_ = std::move(target.fd);
         return;
     }
-    ::fcntl(target.Get(), F_SETFL, ::fcntl(target.Get(), F_GETFL) & ~O_NONBLOCK);
     inPlace_ = true;
-    originalSize_ = opened.st_size;
-    output_ = std::move(target);
+    originalSize_ = target.status.st_size;
+    output_ = std::move(target.fd);
 }
 
 // A new file appears complete or not at all; where no temporary file can be
@@ -187,7 +174,12 @@ bool FileReplacement::CreateTemporary(const struct stat* original) {
             ::unlink(name.constData());
             return false;
         }
-        ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+        // Someone who opened it meanwhile and holds a lock: another name.
+        // Where locks are not supported it is written anyway.
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::unlink(name.constData());
+            continue;
+        }
         temporary_ = name;
         output_ = std::move(fd);
         return true;
@@ -204,8 +196,9 @@ bool FileReplacement::Reserve(int output, qint64 end) {
         return true;
     }
     struct stat status {};
-    if (::fstat(output, &status) == 0 && status.st_size > originalSize_)
-        ::ftruncate(output, originalSize_);
+    if (::fstat(output, &status) != 0 ||
+        (status.st_size > originalSize_ && ::ftruncate(output, originalSize_) != 0))
+        Raise<EWriteError>();
     errno = result;
     return false;
 }
@@ -220,9 +213,9 @@ void FileReplacement::StartWriteback(int output, qint64 end) {
 
 void FileReplacement::Finish(int output, qint64 length) {
     if (inPlace_ && ::ftruncate(output, length) != 0)
-        FailWrite();
+        Raise<EWriteError>();
     if (::fsync(output) != 0)
-        FailWrite();
+        Raise<EWriteError>();
 }
 
 void FileReplacement::Publish() {
@@ -231,9 +224,11 @@ void FileReplacement::Publish() {
         return;
     }
     if (::rename(temporary_.constData(), target_.constData()) != 0)
-        FailWrite();
+        Raise<EWriteError>();
     published_ = true;
-    SyncDirectory(DirectoryOf(target_));
+    const bool synced = SyncDirectory(DirectoryOf(target_));
     if (targetLock_)
         CloseInBackground(std::move(targetLock_));
+    if (!synced)
+        Raise<EWriteError>();
 }

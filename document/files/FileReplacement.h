@@ -33,9 +33,10 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // The descriptor to write the new content to; the caller closes it.
-    int TakeOutput() { return output_.Release(); }
+    FileDescriptor TakeOutput() { return std::move(output_); }
     // Makes sure the output can grow to `end` bytes; false (errno set) when
-    // the disk has no room, with the file as it was.
+    // the disk has no room, with the file as it was. Raises EWriteError when
+    // the file cannot be put back as it was.
     bool Reserve(int output, qint64 end);
     // Sends the whole pieces written before `end` to the disk without
     // waiting, so that writing and flushing overlap and Finish waits for
@@ -44,8 +45,10 @@ public:
     // Cuts the output to `length` bytes and flushes it to disk. Raises
     // EWriteError.
     void Finish(int output, qint64 length);
-    // Puts the written, closed output in the old file's place. Raises
-    // EWriteError.
+    // Puts the written, closed output in the old file's place and flushes
+    // the folder. Raises EWriteError; once the rename is done, a failure to
+    // flush the folder leaves the new content in place, not yet safe from a
+    // crash.
     void Publish();
 
 private:

@@ -1,7 +1,7 @@
 #include "document/files/LineBreaks.h"
 
 #include "document/files/FileBuffers.h"
-#include "document/text/Parallel.h"
+#include "document/text/TextBlockIndexing.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,16 +10,10 @@
 #include <functional>
 #include <langinfo.h>
 #include <string>
-#include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 constexpr char CR = '\r';
 constexpr char LF = '\n';
-// A large text is counted in parts of at least this, on several threads.
-constexpr qsizetype CountPartBytes = 4 * 1024 * 1024;
 
 struct ByteRange {
     unsigned char first;
@@ -58,63 +52,6 @@ std::string UpperCase(std::string_view text) {
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return upper;
-}
-
-// Without lead bytes every CR and LF is a break, and the breaks that grow are
-// the CRs without an LF behind them and the LFs without a CR before them.
-qsizetype LoneBreakAt(const char* begin, const char* end, const char* p) {
-    return (*p == LF && (p == begin || p[-1] != CR)) + (*p == CR && (p + 1 == end || p[1] != LF));
-}
-
-// The lone breaks at the positions [from, to) of the text [begin, end).
-#if defined(__SSE2__)
-// Sixteen bytes at a time, each compared with its neighbours.
-qsizetype LoneBreaks(const char* begin, const char* end, const char* from, const char* to) {
-    const __m128i cr = _mm_set1_epi8(CR);
-    const __m128i lf = _mm_set1_epi8(LF);
-    qsizetype lone = 0;
-    const char* p = from;
-    if (p == begin && p < to)
-        lone += LoneBreakAt(begin, end, p++);
-    for (; to - p >= 16 && end - p >= 17; p += 16) {
-        const auto load = [](const char* at) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        };
-        const __m128i previous = load(p - 1), current = load(p), next = load(p + 1);
-        const __m128i loneLf =
-            _mm_andnot_si128(_mm_cmpeq_epi8(previous, cr), _mm_cmpeq_epi8(current, lf));
-        const __m128i loneCr =
-            _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(current, cr));
-        if (const int mask = _mm_movemask_epi8(_mm_or_si128(loneLf, loneCr)))
-            lone += __builtin_popcount(unsigned(mask));
-    }
-    for (; p < to; ++p)
-        lone += LoneBreakAt(begin, end, p);
-    return lone;
-}
-#else
-qsizetype LoneBreaks(const char* begin, const char* end, const char* from, const char* to) {
-    qsizetype lone = 0;
-    for (const char* p = from; p != to; ++p)
-        lone += LoneBreakAt(begin, end, p);
-    return lone;
-}
-#endif
-
-qsizetype LoneBreaks(const char* begin, const char* end) {
-    const qsizetype size = end - begin;
-    const size_t parts = ParallelParts(size, CountPartBytes);
-    const auto bound = [=](size_t part) {
-        return begin + size * qsizetype(part) / qsizetype(parts);
-    };
-    std::vector<qsizetype> counts(parts);
-    RunInParallel(parts, [&](size_t part) {
-        counts[part] = LoneBreaks(begin, end, bound(part), bound(part + 1));
-    });
-    qsizetype lone = 0;
-    for (const qsizetype count : counts)
-        lone += count;
-    return lone;
 }
 
 // Where the last `byte` stands in [begin, end), or null.
@@ -210,13 +147,11 @@ const LeadBytes& LocaleLeadBytes() {
 }
 
 qsizetype NormalizedLength(QByteArrayView text, const LeadBytes& leads) {
-    if (text.isEmpty())
-        return 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
+    // Without lead bytes every CR and LF is a break, and the breaks that grow
+    // are the ones the scan of an index counts as lone.
     if (leads.none())
-        return text.size() + LoneBreaks(begin, end);
-    return WalkLength(begin, end, leads);
+        return text.size() + ScanText(text).loneBreaks;
+    return WalkLength(text.data(), text.data() + text.size(), leads);
 }
 
 void NormalizeLineBreaks(QByteArray& text, qsizetype length, const LeadBytes& leads) {

@@ -19,7 +19,8 @@ const LeadBytes& LocaleLeadBytes();
 // become CR LF, so LF CR is two breaks. NUL bytes are ordinary bytes here.
 //
 // The length of the normalised text; equal to text.size() exactly when the
-// text needs no change.
+// text needs no change. Without lead bytes it is what the scan of an index
+// finds, a large text's on several threads. Raises EOutOfMemory.
 qsizetype NormalizedLength(QByteArrayView text, const LeadBytes& leads);
 // Normalises the text to `length` bytes, which must be
 // NormalizedLength(text, leads). Without lead bytes the buffer grows to

@@ -1,8 +1,8 @@
 #include "document/files/TFileStream.h"
 
-#include "document/files/FileDescriptor.h"
 #include "document/files/FileErrors.h"
 #include "document/files/FileReplacement.h"
+#include "document/files/LockedOpen.h"
 #include "document/files/ParallelRead.h"
 
 #include <cerrno>
@@ -17,32 +17,14 @@ namespace {
 
 // Only regular files are read: a FIFO, socket or device could block or
 // never end.
-void RequireRegular(const QByteArray& fileName, const struct stat& status) {
-    if (S_ISDIR(status.st_mode))
-        FailOpen(fileName, EISDIR);
-    if (!S_ISREG(status.st_mode))
-        FailOpen(fileName, EOPNOTSUPP);
-}
-
-// Checks the kind before opening, so that opening has no side effects on a
-// device, and again on the open file, which may have been swapped meanwhile.
-// Opening without blocking keeps a FIFO from waiting for a writer.
-int OpenForReading(const QByteArray& fileName) {
-    struct stat status {};
-    if (::stat(fileName.constData(), &status) != 0)
+FileDescriptor OpenForReading(const QByteArray& fileName) {
+    struct stat kind {};
+    if (::stat(fileName.constData(), &kind) != 0)
         FailOpen(fileName, errno);
-    RequireRegular(fileName, status);
-    FileDescriptor fd(::open(fileName.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd)
-        FailOpen(fileName, errno);
-    if (::fstat(fd.Get(), &status) != 0)
-        FailOpen(fileName, errno);
-    RequireRegular(fileName, status);
-    // Where locks are not supported the file is read anyway.
-    if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        FailOpen(fileName, errno);
-    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-    return fd.Release();
+    LockedFile file = OpenLocked(fileName, kind, O_RDONLY | O_NOCTTY | O_CLOEXEC, LOCK_SH);
+    if (file.error != 0)
+        FailOpen(fileName, file.error);
+    return std::move(file.fd);
 }
 
 int Whence(TStream::Origin origin) {
@@ -72,7 +54,8 @@ qint64 TStream::Size() {
     if (position < 0)
         return -1;
     const qint64 size = Seek(0, Origin::End);
-    Seek(position, Origin::Beginning);
+    if (Seek(position, Origin::Beginning) != position)
+        Raise<EReadError>();
     return size;
 }
 
@@ -80,21 +63,16 @@ void TStream::WriteBuffer(const char* data, qint64 count) {
     while (count > 0) {
         const qint64 written = Write(data, count);
         if (written <= 0)
-            Raise<EWriteError>(QStringLiteral("Stream write error"));
+            Raise<EWriteError>();
         data += written;
         count -= written;
     }
 }
 
-THandleStream::~THandleStream() {
-    if (handle_ >= 0)
-        ::close(handle_);
-}
-
 qint64 THandleStream::Read(void* buffer, qint64 count) {
     ssize_t moved;
     do
-        moved = ::read(handle_, buffer, static_cast<size_t>(count));
+        moved = ::read(Handle(), buffer, static_cast<size_t>(count));
     while (moved < 0 && errno == EINTR);
     return moved;
 }
@@ -102,12 +80,12 @@ qint64 THandleStream::Read(void* buffer, qint64 count) {
 qint64 THandleStream::ReadAtOnce(void* buffer, qint64 count) {
     constexpr qint64 ParallelReadSize = 16 * 1024 * 1024;
     struct stat status {};
-    if (count < ParallelReadSize || ::fstat(handle_, &status) != 0 || !S_ISREG(status.st_mode))
+    if (count < ParallelReadSize || ::fstat(Handle(), &status) != 0 || !S_ISREG(status.st_mode))
         return 0;
     const qint64 position = Position();
     if (position < 0)
         return 0;
-    const qint64 filled = ReadFileInParallel(handle_, position, static_cast<char*>(buffer), count);
+    const qint64 filled = ReadFileInParallel(Handle(), position, static_cast<char*>(buffer), count);
     if (Seek(position + filled, Origin::Beginning) < 0)
         Raise<EReadError>();
     return filled;
@@ -116,18 +94,13 @@ qint64 THandleStream::ReadAtOnce(void* buffer, qint64 count) {
 qint64 THandleStream::Write(const void* buffer, qint64 count) {
     ssize_t moved;
     do
-        moved = ::write(handle_, buffer, static_cast<size_t>(count));
+        moved = ::write(Handle(), buffer, static_cast<size_t>(count));
     while (moved < 0 && errno == EINTR);
     return moved;
 }
 
 qint64 THandleStream::Seek(qint64 offset, Origin origin) {
-    return ::lseek(handle_, offset, Whence(origin));
-}
-
-bool THandleStream::CloseHandle() {
-    const int handle = std::exchange(handle_, -1);
-    return ::close(handle) == 0;
+    return ::lseek(Handle(), offset, Whence(origin));
 }
 
 TFileStream::TFileStream(const QByteArray& fileName, Mode mode) {
@@ -164,6 +137,6 @@ void TFileStream::Commit() {
         return;
     replacement_->Finish(Handle(), Position());
     if (!CloseHandle())
-        Raise<EWriteError>(QStringLiteral("Stream write error"));
+        Raise<EWriteError>();
     replacement_->Publish();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/files/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <memory>
@@ -26,6 +28,8 @@ public:
 
     qint64 Position() { return Seek(0, Origin::Current); }
     // Found by seeking to the end and back; -1 when the stream cannot seek.
+    // Raises EReadError when it cannot seek back, as the stream would then
+    // be read from the wrong place.
     virtual qint64 Size();
     // Writes all bytes, over as many writes as it takes; raises EWriteError
     // when a write fails or moves nothing.
@@ -36,11 +40,10 @@ public:
 class THandleStream : public TStream {
 public:
     explicit THandleStream(int handle = -1) : handle_(handle) {}
-    ~THandleStream() override;
     THandleStream(const THandleStream&) = delete;
     THandleStream& operator=(const THandleStream&) = delete;
 
-    int Handle() const { return handle_; }
+    int Handle() const { return handle_.Get(); }
     qint64 Read(void* buffer, qint64 count) override;
     // A large regular file is read on several threads.
     qint64 ReadAtOnce(void* buffer, qint64 count) override;
@@ -48,12 +51,12 @@ public:
     qint64 Seek(qint64 offset, Origin origin) override;
 
 protected:
-    void SetHandle(int handle) { handle_ = handle; }
+    void SetHandle(FileDescriptor handle) { handle_ = std::move(handle); }
     // Closes the descriptor now; false when the system reports a failure.
-    bool CloseHandle();
+    bool CloseHandle() { return handle_.Close(); }
 
 private:
-    int handle_;
+    FileDescriptor handle_;
 };
 
 // A named file. Opened for reading it holds a shared advisory lock, so a

@@ -49,3 +49,19 @@ TextBlockScan IndexBlocks(std::vector<TextBlock>& blocks) {
     }
     return found;
 }
+
+IndexedText IndexUpToNul(const TextBuffer& buffer, QByteArray& text) {
+    IndexedText indexed = buffer.Index(text);
+    const qsizetype nul = indexed.scan.firstNul;
+    if (nul < 0)
+        return indexed;
+    // Let go of the index's shares first, so that the cut copies nothing.
+    indexed = {};
+    text.truncate(nul);
+    return buffer.Index(text);
+}
+
+TextBlockScan ScanText(QByteArrayView text) {
+    // The blocks borrow the bytes and are gone when it returns.
+    return TextBuffer().Index(QByteArray::fromRawData(text.data(), text.size())).scan;
+}
