@@ -3,15 +3,27 @@
 // Some tests mount file systems, hand files to another user or work as that
 // user; only root can. Run by a developer without root they are skipped with
 // the reason instead of failing, and as root every one of them runs.
+#include "child_process.h"
+
 #include <QTemporaryFile>
 #include <QTest>
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // The unprivileged user that files are given to and work is done as.
 constexpr uid_t Nobody = 65534;
 constexpr gid_t NoGroup = 65534;
+
+// Drops every privilege of this process for good; false when it cannot.
+inline bool BecomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
+           ::setresuid(Nobody, Nobody, Nobody) == 0;
+}
+
+// Runs work in a child process as the unprivileged user.
+inline ChildEnd AsNobody(const std::function<QByteArray()>& work) {
+    return InChild([&] { return BecomeNobody() ? work() : QByteArray("<cannot become 65534>"); });
+}
 
 // Why this process cannot give a file to Nobody and become Nobody, or nullptr
 // when it can. Being root is not always enough: a container may withhold the
@@ -22,16 +34,7 @@ inline const char* WhyNoSecondUser() {
     QTemporaryFile probe;
     if (!probe.open() || ::fchown(probe.handle(), Nobody, NoGroup) != 0)
         return "root cannot give files to user 65534 here";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool became = ::setgroups(0, nullptr) == 0 &&
-                            ::setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
-                            ::setresuid(Nobody, Nobody, Nobody) == 0;
-        ::_exit(became ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (AsNobody([] { return QByteArray("became"); }).output != "became")
         return "root cannot become user 65534 here";
     return nullptr;
 }

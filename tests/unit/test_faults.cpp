@@ -1,115 +1,72 @@
-// Faults a user can meet while loading and saving: a disk that fills up under
-// a file size limit, a read-only file system, a save killed half-way, a file
-// that changes while it is read, a memory limit, and names of things that
-// are not files. Each runs the real code on real files; cases that could
-// hang or be killed run in a child process.
+// Faults a user can meet while loading and saving: a disk that fills up, a
+// read-only file system, a save killed half-way, a rename that fails, a file
+// that changes while it is read, a memory limit, and names of things that are
+// not files. Each runs the real code on real files; cases that could hang or
+// be killed, or that change the limits of the process, run in a child.
 
+#include "child_process.h"
 #include "document/Exceptions.h"
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
+#include "document/files/FileReplacement.h"
+#include "document/files/ParallelRead.h"
+#include "document/files/TFileStream.h"
 #include "file_fixture.h"
+#include "held_pages.h"
 #include "privileges.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <functional>
+#include <optional>
 #include <string>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+constexpr qint64 MiB = 1024 * 1024;
 
-// Lines of CR LF text, numbered from `first`, about `bytes` long.
+// Lines of CR LF text, numbered from `first`, at least `bytes` long; every
+// line is 11 bytes.
 QByteArray NumberedLines(qsizetype bytes, int first = 0) {
-    QByteArray text;
-    text.reserve(bytes + 16);
-    for (int line = first; text.size() < bytes; ++line)
-        text += QByteArray::number(line).rightJustified(9, '0') + "\r\n";
+    const qsizetype lines = (bytes + 10) / 11;
+    QByteArray text(lines * 11, Qt::Uninitialized);
+    char* line = text.data();
+    for (qsizetype i = 0; i < lines; ++i, line += 11) {
+        quint64 number = quint64(first) + quint64(i);
+        for (int digit = 8; digit >= 0; --digit, number /= 10)
+            line[digit] = char('0' + number % 10);
+        line[9] = '\r';
+        line[10] = '\n';
+    }
     return text;
 }
 
-// The message of the Exception that work raises, "" when it raises none.
-QByteArray FailureOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const Exception& failure) {
-        return (failure.ClassName() + ": " + failure.Message()).toUtf8();
-    }
-    return {};
-}
-
-// What a child process wrote, or how it ended when it did not exit: a child
-// that hangs is stopped by an alarm.
-struct ChildEnd {
-    QByteArray output;
-    int signal = 0;
-};
-
-ChildEnd InChild(const std::function<QByteArray()>& work, unsigned seconds = 30) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return {"<no pipe>", 0};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        ::alarm(seconds);
-        const QByteArray output = work();
-        [[maybe_unused]] const ssize_t written =
-            ::write(pipeEnds[1], output.constData(), size_t(output.size()));
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    ChildEnd end;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
-        end.output.append(chunk, n);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status))
-        end.signal = WTERMSIG(status);
-    return end;
-}
-
-// A tmpfs of its own, unmounted when it goes; needs root.
-class Mount {
-public:
-    explicit Mount(const QString& path) : path_(Local(path)) {
-        QDir().mkpath(path);
-        mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=1m") == 0;
-    }
-    ~Mount() {
-        if (mounted_)
-            ::umount2(path_.constData(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    bool MakeReadOnly() {
-        return ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    QByteArray path_;
-    bool mounted_ = false;
-};
-
-qint64 VirtualMemorySize() {
+// A "Vm...:" figure of /proc/self/status, in bytes.
+qint64 ProcessMemory(const char* key) {
     std::ifstream status("/proc/self/status");
+    const size_t length = std::strlen(key);
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmSize:", 0) == 0)
-            return qint64(std::stoll(line.substr(7))) * 1024;
+        if (line.compare(0, length, key) == 0)
+            return qint64(std::stoll(line.substr(length))) * 1024;
     return 0;
 }
 
@@ -124,17 +81,151 @@ bool UnderAddressSanitizer() {
     return false;
 }
 
+// Runs work in a child that this process traces and kills the child at the
+// entry, or the exit, of its `occurrence`-th call of one of `calls`: a kill
+// at a known point of the work. False when the child never got there.
+bool KilledAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls,
+                        int occurrence, bool atExit) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 && ::raise(SIGSTOP) == 0)
+            work();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return false;
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool reached = false;
+    bool watched = false;
+    int seen = 0;
+    long passOn = 0;
+    while (!reached && WIFSTOPPED(status) &&
+           ::ptrace(PTRACE_SYSCALL, child, nullptr, passOn) == 0 &&
+           ::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+        passOn = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            passOn = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0)
+            break;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            watched = std::find(calls.begin(), calls.end(), long(info.entry.nr)) != calls.end();
+            seen += watched ? 1 : 0;
+            reached = watched && seen == occurrence && !atExit;
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+            reached = watched && seen == occurrence && atExit;
+        }
+    }
+    if (WIFSTOPPED(status)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return reached;
+}
+
+std::vector<long> SystemCalls(const QString& name) {
+    if (name == "write")
+        return {SYS_write};
+    if (name == "fsync")
+        return {SYS_fsync};
+    return {SYS_rename, SYS_renameat, SYS_renameat2};
+}
+
+// A file that another program cuts down to `cut` bytes once the load has
+// measured it, just before the load reads its first byte.
+class CutAfterMeasuring : public THandleStream {
+public:
+    CutAfterMeasuring(const QString& path, qint64 cut)
+        : THandleStream(::open(Local(path).constData(), O_RDONLY | O_CLOEXEC)), path_(Local(path)),
+          cut_(cut) {}
+
+    qint64 Read(void* buffer, qint64 count) override {
+        Cut();
+        return THandleStream::Read(buffer, count);
+    }
+    qint64 ReadAtOnce(void* buffer, qint64 count) override {
+        Cut();
+        return THandleStream::ReadAtOnce(buffer, count);
+    }
+    qint64 Seek(qint64 offset, Origin origin) override {
+        const qint64 position = THandleStream::Seek(offset, origin);
+        if (origin == Origin::End && !cutDone)
+            measured = position;
+        return position;
+    }
+
+    // The size the load found before the cut.
+    qint64 measured = -1;
+    bool cutDone = false;
+
+private:
+    void Cut() {
+        if (!cutDone)
+            cutDone = ::truncate(path_.constData(), cut_) == 0;
+    }
+
+    QByteArray path_;
+    qint64 cut_;
+};
+
+// An anonymous mapping, unmapped when it goes.
+class Pages {
+public:
+    explicit Pages(qint64 size)
+        : size_(size),
+          data_(static_cast<char*>(::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {}
+    ~Pages() {
+        if (data_ != MAP_FAILED)
+            ::munmap(data_, size_t(size_));
+    }
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
+
+    char* Data() const { return data_ == MAP_FAILED ? nullptr : data_; }
+
+private:
+    qint64 size_;
+    char* data_;
+};
+
+// A memory cgroup of its own, limited to limitBytes, or an empty string.
+QString LimitedMemoryGroup(qint64 limitBytes) {
+    const QString groups[][2] = {{"/sys/fs/cgroup/memory", "memory.limit_in_bytes"},
+                                 {"/sys/fs/cgroup", "memory.max"}};
+    for (const auto& [root, limitFile] : groups) {
+        const QString group = root + QStringLiteral("/pero-test-%1").arg(::getpid());
+        if (!QDir().mkdir(group))
+            continue;
+        std::ofstream(QFile::encodeName(group + '/' + limitFile).constData()) << limitBytes;
+        return group;
+    }
+    return {};
+}
+
 } // namespace
 
 class FaultsTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void file_size_limit_keeps_the_old_file();
+    void full_disk_keeps_the_old_file_data();
+    void full_disk_keeps_the_old_file();
     void read_only_file_system_refuses_the_save();
+    void killed_save_leaves_old_or_new_content_data();
     void killed_save_leaves_old_or_new_content();
+    void failed_rename_keeps_the_file_at_the_name_data();
+    void failed_rename_keeps_the_file_at_the_name();
     void file_growing_while_read_gives_a_prefix();
+    void file_shrinking_while_read_gives_a_prefix_data();
     void file_shrinking_while_read_gives_a_prefix();
+    void file_shrinking_between_parts_ends_at_the_short_part();
+    void failed_read_of_a_part_fails_the_read();
+    void capacity_follows_a_memory_limit_data();
+    void capacity_follows_a_memory_limit();
     void memory_limit_refuses_the_text_without_dying();
     void container_memory_limit_refuses_the_text_without_dying();
     void names_of_non_files_fail_at_once_data();
@@ -158,33 +249,52 @@ void FaultsTest::init() {
     memo_ = std::make_unique<TMemo>();
 }
 
-// Where no small file system can be mounted, a file size limit makes the
-// disk full: the rename path, the in-place path and a new file all fail
-// before an old byte changes.
-void FaultsTest::file_size_limit_keeps_the_old_file() {
-    WriteFile(Path("single"), "old single");
-    WriteFile(Path("linked"), "old linked");
-    QVERIFY(::link(Local(Path("linked")).constData(), Local(Path("other-name")).constData()) == 0);
-    memo_->SetText(NumberedLines(256 * 1024));
+void FaultsTest::full_disk_keeps_the_old_file_data() {
+    QTest::addColumn<bool>("smallFileSystem");
+    QTest::newRow("file size limit") << false;
+    QTest::newRow("small file system") << true;
+}
+
+// A disk that runs full during the save: the rename path, the in-place path
+// and a new file all fail before an old byte changes. A small tmpfs really
+// runs full; where none can be mounted, a file size limit makes any disk full.
+void FaultsTest::full_disk_keeps_the_old_file() {
+    QFETCH(bool, smallFileSystem);
+    std::optional<ScratchMount> disk;
+    if (smallFileSystem) {
+        SKIP_UNLESS_ROOT("mounting a small file system");
+        disk.emplace(Path("disk"), "tmpfs", "size=256k");
+        if (!disk->Mounted())
+            QSKIP("tmpfs cannot be mounted here");
+    }
+    const QString folder = smallFileSystem ? Path("disk") : dir_->path();
+    const auto in = [&](const char* name) { return folder + '/' + name; };
+    WriteFile(in("single"), "old single");
+    WriteFile(in("linked"), "old linked");
+    QVERIFY(::link(Local(in("linked")).constData(), Local(in("other-name")).constData()) == 0);
+    memo_->SetText(NumberedLines(640 * 1024));
     const ChildEnd end = InChild([&] {
-        rlimit limit{64 * 1024, 64 * 1024};
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (!smallFileSystem) {
+            const rlimit limit{64 * 1024, 64 * 1024};
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return QByteArray("<no file size limit>");
+        }
         QByteArray messages;
         for (const char* name : {"single", "linked", "fresh"})
-            messages += FailureOf([&] { Lines().SaveToFile(Path(name)); }) + '\n';
+            messages += FailureOf([&] { Lines().SaveToFile(in(name)); }).toUtf8() + '\n';
         return messages;
     });
     QCOMPARE(end.signal, 0);
     QCOMPARE(end.output, QByteArray("EWriteError: Stream write error\n").repeated(3));
-    QCOMPARE(ReadFile(Path("single")), QByteArray("old single"));
-    QCOMPARE(ReadFile(Path("linked")), QByteArray("old linked"));
-    QCOMPARE(Entries(), QStringList({"linked", "other-name", "single"}));
+    QCOMPARE(ReadFile(in("single")), QByteArray("old single"));
+    QCOMPARE(ReadFile(in("linked")), QByteArray("old linked"));
+    QCOMPARE(Entries(folder), QStringList({"linked", "other-name", "single"}));
 }
 
 void FaultsTest::read_only_file_system_refuses_the_save() {
     SKIP_UNLESS_ROOT("mounting a read-only file system");
-    Mount disk(Path("disk"));
+    ScratchMount disk(Path("disk"), "tmpfs", "size=1m");
     if (!disk.Mounted())
         QSKIP("tmpfs cannot be mounted here");
     const QString existing = Path("disk/existing");
@@ -193,56 +303,105 @@ void FaultsTest::read_only_file_system_refuses_the_save() {
     memo_->SetText("new");
     const QString refused = QStringLiteral("EFCreateError: Cannot create file \"%1\". "
                                            "Read-only file system");
-    QCOMPARE(FailureOf([&] { Lines().SaveToFile(existing); }), refused.arg(existing).toUtf8());
+    QCOMPARE(FailureOf([&] { Lines().SaveToFile(existing); }), refused.arg(existing));
     QCOMPARE(FailureOf([&] { Lines().SaveToFile(Path("disk/new")); }),
-             refused.arg(Path("disk/new")).toUtf8());
+             refused.arg(Path("disk/new")));
     QCOMPARE(Entries(Path("disk")), QStringList({"existing"}));
     Lines().LoadFromFile(existing);
     QCOMPARE(memo_->Text().toByteArray(), QByteArray("old\r\n"));
 }
 
-// A save killed at any moment leaves the old content or the new one, never
-// a mix; only a hidden temporary file may stay behind.
-void FaultsTest::killed_save_leaves_old_or_new_content() {
-    const QByteArray old = NumberedLines(6 * 1024 * 1024);
-    const QByteArray fresh = NumberedLines(9 * 1024 * 1024, 5000000);
-    const QString target = Path("target");
-    memo_->SetText(fresh);
-    QElapsedTimer timer;
-    timer.start();
-    Lines().SaveToFile(Path("measure"));
-    const qint64 saveMicroseconds = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
-    QFile::remove(Path("measure"));
+// The new content of the killed saves: several pieces and a part of one.
+QByteArray FreshContent() {
+    return NumberedLines(4 * FileReplacement::WritePiece + FileReplacement::WritePiece / 2,
+                         5000000);
+}
 
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u, one save takes %lld us", seed, saveMicroseconds);
-    QRandomGenerator random(seed);
-    int oldSeen = 0;
-    int newSeen = 0;
-    for (int round = 0; round < 16; ++round) {
-        WriteFile(target, old);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            Lines().SaveToFile(target);
-            ::_exit(0);
-        }
-        ::usleep(useconds_t(random.bounded(qint64(saveMicroseconds * 5 / 4))));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        const QByteArray held = ReadFile(target);
-        QVERIFY2(held == old || held == fresh,
-                 qPrintable(QStringLiteral("round %1 (seed %2): %3 bytes of a mix")
-                                .arg(round)
-                                .arg(seed)
-                                .arg(held.size())));
-        (held == old ? oldSeen : newSeen) += 1;
-        for (const QString& name : Entries()) {
-            QVERIFY2(name == "target" || name.startsWith(".target."), qPrintable(name));
-            if (name != "target")
-                QFile::remove(Path(name));
-        }
+void FaultsTest::killed_save_leaves_old_or_new_content_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<bool>("atExit");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<qint64>("temporaryBytes");
+    const qint64 piece = FileReplacement::WritePiece;
+    const qint64 whole = FreshContent().size();
+    QTest::newRow("before the first piece") << "write" << 1 << false << false << qint64(0);
+    QTest::newRow("between two pieces") << "write" << 4 << false << false << 3 * piece;
+    QTest::newRow("before the flush") << "fsync" << 1 << false << false << whole;
+    QTest::newRow("before the rename") << "rename" << 1 << false << false << whole;
+    QTest::newRow("after the rename") << "rename" << 1 << true << true << qint64(-1);
+}
+
+// A save killed at any point leaves the old content or the new one, never a
+// mix; only a hidden temporary file, holding part of the new content, may
+// stay behind. The child is stopped at a known system call of the save and
+// killed there.
+void FaultsTest::killed_save_leaves_old_or_new_content() {
+    QFETCH(QString, call);
+    QFETCH(int, occurrence);
+    QFETCH(bool, atExit);
+    QFETCH(bool, replaced);
+    QFETCH(qint64, temporaryBytes);
+    const QByteArray old = NumberedLines(6 * MiB);
+    const QByteArray fresh = FreshContent();
+    const QString target = Path("target");
+    WriteFile(target, old);
+    memo_->SetText(fresh);
+    QVERIFY2(KilledAtSystemCall([&] { Lines().SaveToFile(target); }, SystemCalls(call), occurrence,
+                                atExit),
+             "the save never got to that point, or it cannot be traced here");
+    QVERIFY(ReadFile(target) == (replaced ? fresh : old));
+    QStringList temporary = Entries().filter(QRegularExpression("^\\.target\\."));
+    QCOMPARE(Entries().size(), 1 + temporary.size());
+    if (temporaryBytes < 0) {
+        QCOMPARE(temporary, QStringList());
+        return;
     }
-    qInfo("old content %d times, new content %d times", oldSeen, newSeen);
+    QCOMPARE(temporary.size(), 1);
+    const QByteArray held = ReadFile(Path(temporary[0]));
+    QCOMPARE(held.size(), temporaryBytes);
+    QVERIFY(fresh.startsWith(held));
+}
+
+void FaultsTest::failed_rename_keeps_the_file_at_the_name_data() {
+    QTest::addColumn<bool>("bindMount");
+    QTest::newRow("name taken by a folder during the save") << false;
+    QTest::newRow("file mounted at the name") << true;
+}
+
+// The new content is complete, but it cannot take the name: a folder took it
+// meanwhile, or the name is a mount point, as a file handed into a container
+// is. The save fails, what stands at the name stays, and no temporary file
+// is left.
+void FaultsTest::failed_rename_keeps_the_file_at_the_name() {
+    QFETCH(bool, bindMount);
+    const QString target = Path("target");
+    WriteFile(target, "old");
+    QString failure;
+    QByteArray standing;
+    if (bindMount) {
+        SKIP_UNLESS_ROOT("mounting a file at a name");
+        QDir().mkdir(Path("elsewhere"));
+        WriteFile(Path("elsewhere/mounted"), "mounted");
+        if (::mount(Local(Path("elsewhere/mounted")).constData(), Local(target).constData(),
+                    nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("a file cannot be mounted here");
+        memo_->SetText("new");
+        failure = FailureOf([&] { Lines().SaveToFile(target); });
+        standing = ReadFile(target);
+        QVERIFY(::umount2(Local(target).constData(), MNT_DETACH) == 0);
+        QCOMPARE(ReadFile(target), QByteArray("old"));
+    } else {
+        TFileStream stream(Local(target), TFileStream::Mode::Create);
+        stream.WriteBuffer("new", 3);
+        QVERIFY(QFile::remove(target) && QDir().mkdir(target));
+        WriteFile(target + "/inside", "kept");
+        failure = FailureOf([&] { stream.Commit(); });
+        standing = ReadFile(target + "/inside");
+    }
+    QCOMPARE(failure, QStringLiteral("EWriteError: Stream write error"));
+    QCOMPARE(standing, QByteArray(bindMount ? "mounted" : "kept"));
+    QCOMPARE(Entries().filter(QRegularExpression("^\\.target\\.")), QStringList());
 }
 
 // Another program appends while the file is read, as a log writer does: the
@@ -262,31 +421,142 @@ void FaultsTest::file_growing_while_read_gives_a_prefix() {
         ::_exit(0);
     }
     ::usleep(2000);
-    const QByteArray failure = FailureOf([&] { Lines().LoadFromFile(path); });
+    const QString failure = FailureOf([&] { Lines().LoadFromFile(path); });
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
-    QCOMPARE(failure, QByteArray());
+    QCOMPARE(failure, QString());
     const QByteArray held = memo_->Text().toByteArray();
     QVERIFY(held.size() >= 8 * 1024 * 1024);
     QVERIFY(ReadFile(path).startsWith(held));
 }
 
-// Another program cuts the file down while it is read.
+void FaultsTest::file_shrinking_while_read_gives_a_prefix_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("cut");
+    QTest::newRow("read whole, cut in the middle") << MiB << qint64(11 * 40000);
+    QTest::newRow("read whole, cut to nothing") << MiB << qint64(0);
+    QTest::newRow("read in parts, cut in the first") << 32 * MiB << qint64(11 * 100000);
+    QTest::newRow("read in parts, cut in the last") << 32 * MiB << qint64(11 * 2800000);
+}
+
+// Another program cuts the file down after the load measured it: the text is
+// what the file still held.
 void FaultsTest::file_shrinking_while_read_gives_a_prefix() {
+    QFETCH(qint64, size);
+    QFETCH(qint64, cut);
     const QString path = Path("shrinking");
-    const QByteArray content = NumberedLines(32 * 1024 * 1024);
+    const QByteArray content = NumberedLines(size);
     WriteFile(path, content);
-    const pid_t cutter = ::fork();
-    if (cutter == 0) {
-        for (qint64 size = content.size(); size > 0; size -= 777777)
-            ::truncate(Local(path).constData(), size);
-        ::truncate(Local(path).constData(), 0);
-        ::_exit(0);
-    }
-    const QByteArray failure = FailureOf([&] { Lines().LoadFromFile(path); });
-    ::waitpid(cutter, nullptr, 0);
-    QCOMPARE(failure, QByteArray());
-    QVERIFY(content.startsWith(memo_->Text()));
+    memo_->SetText("old");
+    CutAfterMeasuring stream(path, cut);
+    QCOMPARE(FailureOf([&] { Lines().LoadFromStream(stream); }), QString());
+    QVERIFY(stream.cutDone);
+    QCOMPARE(stream.measured, qint64(content.size()));
+    QCOMPARE(QFileInfo(path).size(), cut);
+    QCOMPARE(memo_->TextLength(), qsizetype(cut));
+    QVERIFY(memo_->Text() == QByteArrayView(content).first(cut));
+}
+
+// The parts of a large read run on threads of their own. Another program
+// cuts the file down once the part behind the first has been read whole and
+// while the first is being read: the read ends where the first part found the
+// end, and counts nothing of the part behind it. The first part is held at
+// the first page it fills, the part behind at its last.
+void FaultsTest::file_shrinking_between_parts_ends_at_the_short_part() {
+    SKIP_UNLESS_ROOT("holding the pages a read fills");
+    if (std::thread::hardware_concurrency() < 2)
+        QSKIP("with one processor the read runs in one part");
+    // Small pages in the page cache, so that a read takes few at a time.
+    ScratchMount disk(Path("disk"), "tmpfs", "size=64m");
+    if (!disk.Mounted())
+        QSKIP("tmpfs cannot be mounted here");
+    const qint64 count = 20 * MiB;
+    const qint64 cut = MiB;
+    const QString path = Path("disk/shrinking");
+    const QByteArray content = NumberedLines(count).first(count);
+    WriteFile(path, content);
+    Pages buffer(count);
+    QVERIFY(buffer.Data());
+    char* first = buffer.Data();
+    char* last = buffer.Data() + count - HeldPages::Size();
+    HeldPages held({first, last});
+    if (!held.Holding())
+        QSKIP("page faults cannot be handled here (userfaultfd)");
+    const int handle = ::open(Local(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(handle >= 0);
+    bool behindRead = false;
+    bool cutDone = false;
+    bool firstHeld = false;
+    std::thread cutter([&] {
+        behindRead = held.WaitForTouch(last);
+        held.Release(last);
+        cutDone = behindRead && ::truncate(Local(path).constData(), cut) == 0;
+        firstHeld = held.WaitForTouch(first);
+        held.Release(first);
+    });
+    qint64 filled = -1;
+    const QString failure =
+        FailureOf([&] { filled = ReadFileInParallel(handle, 0, buffer.Data(), count); });
+    cutter.join();
+    ::close(handle);
+    QVERIFY2(behindRead && firstHeld, "the read did not run in parts");
+    QVERIFY(cutDone);
+    QCOMPARE(failure, QString());
+    QCOMPARE(filled, cut);
+    QVERIFY(QByteArrayView(buffer.Data(), cut) == QByteArrayView(content).first(cut));
+}
+
+// A read that fails in the last part, which runs on a thread of its own,
+// fails the whole read: the last page of the buffer cannot be written, so
+// the part's read stops there with a fault.
+void FaultsTest::failed_read_of_a_part_fails_the_read() {
+    if (std::thread::hardware_concurrency() < 2)
+        QSKIP("with one processor the read runs in one part");
+    const qint64 count = 20 * MiB;
+    const QString path = Path("large");
+    WriteFile(path, NumberedLines(count));
+    Pages buffer(count);
+    QVERIFY(buffer.Data());
+    char* last = buffer.Data() + count - HeldPages::Size();
+    QVERIFY(::mprotect(last, size_t(HeldPages::Size()), PROT_READ) == 0);
+    const int handle = ::open(Local(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(handle >= 0);
+    const QString failure = FailureOf([&] { ReadFileInParallel(handle, 0, buffer.Data(), count); });
+    ::close(handle);
+    QCOMPARE(failure, QStringLiteral("EReadError: Stream read error"));
+}
+
+void FaultsTest::capacity_follows_a_memory_limit_data() {
+    QTest::addColumn<int>("resource");
+    QTest::addColumn<qint64>("bytes");
+    const std::pair<const char*, int> limits[] = {{"address space", RLIMIT_AS},
+                                                  {"data", RLIMIT_DATA}};
+    for (const auto& [name, resource] : limits)
+        for (const qint64 mebibytes : {0, 24, 28, 40})
+            QTest::addRow("%s, %lld MiB", name, mebibytes) << resource << mebibytes * MiB;
+}
+
+// Under a limit set Headroom above what the process uses, a text fits when
+// it and its line index, a quarter of it, take at most half the headroom:
+// 24 MiB fits, 28 MiB not for its index, 40 MiB not at all. Each fits
+// without the limit.
+void FaultsTest::capacity_follows_a_memory_limit() {
+    QFETCH(int, resource);
+    QFETCH(qint64, bytes);
+    constexpr qint64 Headroom = 64 * MiB;
+    const bool fits = bytes + bytes / 4 <= Headroom / 2;
+    const ChildEnd end = InChild([&] {
+        const bool before = memo_->CanHold(qsizetype(bytes));
+        const char* used = resource == RLIMIT_AS ? "VmSize:" : "VmData:";
+        const rlimit limit{rlim_t(ProcessMemory(used) + Headroom), RLIM_INFINITY};
+        if (::setrlimit(__rlimit_resource_t(resource), &limit) != 0)
+            return QByteArray("<no limit>");
+        const bool after = memo_->CanHold(qsizetype(bytes));
+        return QByteArray(before ? "fits" : "refused") + ", " + (after ? "fits" : "refused");
+    });
+    if (end.output.startsWith("refused,"))
+        QSKIP("the machine has less memory to give than the limit leaves");
+    QCOMPARE(end.output, QByteArray("fits, ") + (fits ? "fits" : "refused"));
 }
 
 // Under an address-space limit the memory for a text cannot be had although
@@ -300,28 +570,14 @@ void FaultsTest::memory_limit_refuses_the_text_without_dying() {
     memo_->SetText("kept");
     const ChildEnd end = InChild([&] {
         const rlim_t headroom = 96 * 1024 * 1024;
-        rlimit limit{rlim_t(VirtualMemorySize()) + headroom, RLIM_INFINITY};
+        rlimit limit{rlim_t(ProcessMemory("VmSize:")) + headroom, RLIM_INFINITY};
         ::setrlimit(RLIMIT_AS, &limit);
-        QByteArray report = FailureOf([&] { Lines().LoadFromFile(path); });
+        const QByteArray report = FailureOf([&] { Lines().LoadFromFile(path); }).toUtf8();
         return report + '\n' + memo_->Text().toByteArray();
     });
     qInfo("under the limit: %s", end.output.split('\n').value(0).constData());
     QVERIFY2(end.signal == 0, qPrintable(QStringLiteral("killed by signal %1").arg(end.signal)));
     QCOMPARE(end.output, QByteArray("EInvalidOperation: Text exceeds memo capacity\nkept"));
-}
-
-// A memory cgroup of its own, limited to limitBytes, or an empty string.
-QString LimitedMemoryGroup(qint64 limitBytes) {
-    const QString groups[][2] = {{"/sys/fs/cgroup/memory", "memory.limit_in_bytes"},
-                                 {"/sys/fs/cgroup", "memory.max"}};
-    for (const auto& [root, limitFile] : groups) {
-        const QString group = root + QStringLiteral("/pero-test-%1").arg(::getpid());
-        if (!QDir().mkdir(group))
-            continue;
-        std::ofstream(QFile::encodeName(group + '/' + limitFile).constData()) << limitBytes;
-        return group;
-    }
-    return {};
 }
 
 // In a container the machine has memory to spare while the container's limit
@@ -338,7 +594,7 @@ void FaultsTest::container_memory_limit_refuses_the_text_without_dying() {
     memo_->SetText("kept");
     const ChildEnd end = InChild([&] {
         std::ofstream(QFile::encodeName(group + "/cgroup.procs").constData()) << ::getpid();
-        QByteArray report = FailureOf([&] { Lines().LoadFromFile(path); });
+        const QByteArray report = FailureOf([&] { Lines().LoadFromFile(path); }).toUtf8();
         return report + '\n' + memo_->Text().toByteArray();
     });
     QDir().rmdir(group);
@@ -351,8 +607,10 @@ void FaultsTest::names_of_non_files_fail_at_once_data() {
     QTest::addColumn<bool>("exactSaveReason");
     QTest::newRow("socket") << "socket" << true;
     QTest::newRow("fifo with a writer") << "fifo" << true;
+    QTest::newRow("fifo without a writer") << "lonely-fifo" << true;
     QTest::newRow("link to /dev/zero") << "zero-link" << true;
     QTest::newRow("/dev/zero") << "/dev/zero" << true;
+    QTest::newRow("/dev/null") << "/dev/null" << true;
     QTest::newRow("/dev/urandom") << "/dev/urandom" << true;
     // Its link ends in the pipe, which has no path to create a file at.
     QTest::newRow("/dev/stdin on a pipe") << "/dev/stdin" << false;
@@ -372,6 +630,7 @@ void FaultsTest::names_of_non_files_fail_at_once() {
     QVERIFY(::listen(socket, 1) == 0);
     QVERIFY(::mkfifo(Local(Path("fifo")).constData(), 0666) == 0);
     const int fifoWriter = ::open(Local(Path("fifo")).constData(), O_RDWR);
+    QVERIFY(::mkfifo(Local(Path("lonely-fifo")).constData(), 0666) == 0);
     QVERIFY(::symlink("/dev/zero", Local(Path("zero-link")).constData()) == 0);
     memo_->SetText("kept");
 
@@ -380,8 +639,8 @@ void FaultsTest::names_of_non_files_fail_at_once() {
             int stdinPipe[2];
             if (::pipe(stdinPipe) != 0 || ::dup2(stdinPipe[0], STDIN_FILENO) < 0)
                 return QByteArray("<no pipe>");
-            const QByteArray load = FailureOf([&] { Lines().LoadFromFile(path); });
-            const QByteArray save = FailureOf([&] { Lines().SaveToFile(path); });
+            const QByteArray load = FailureOf([&] { Lines().LoadFromFile(path); }).toUtf8();
+            const QByteArray save = FailureOf([&] { Lines().SaveToFile(path); }).toUtf8();
             return load + '\n' + save + '\n' + memo_->Text().toByteArray();
         },
         10);
@@ -400,9 +659,9 @@ void FaultsTest::names_of_non_files_fail_at_once() {
     else
         QVERIFY2(parts[1].startsWith(savePrefix.toUtf8()), parts[1].constData());
     QCOMPARE(parts[2], QByteArray("kept"));
-    struct stat status {};
-    QVERIFY(::lstat(Local(Path("socket")).constData(), &status) == 0 && S_ISSOCK(status.st_mode));
-    QVERIFY(::lstat(Local(Path("fifo")).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+    QVERIFY(S_ISSOCK(Status(Path("socket")).st_mode));
+    for (const char* fifo : {"fifo", "lonely-fifo"})
+        QVERIFY(S_ISFIFO(Status(Path(fifo)).st_mode));
 }
 
 QTEST_MAIN(FaultsTest)

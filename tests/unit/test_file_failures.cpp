@@ -30,46 +30,6 @@ QByteArray Held(const TMemo& memo) {
     return memo.Buffer().Slice(0, memo.TextLength());
 }
 
-// "Class: message" of the Exception that work raises, "" when it raises none.
-QByteArray FailureOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const Exception& failure) {
-        return (failure.ClassName() + ": " + failure.Message()).toUtf8();
-    }
-    return {};
-}
-
-// What FailureOf gives for work run in a child process as the unprivileged
-// user, which root is not: root may open any folder.
-QByteArray FailureAsUser(const std::function<void()>& work) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return "<no pipe>";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        QByteArray message;
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-             ::setresuid(Nobody, Nobody, Nobody) != 0))
-            message = "<could not drop privileges>";
-        else
-            message = FailureOf(work);
-        [[maybe_unused]] const ssize_t written =
-            ::write(pipeEnds[1], message.constData(), size_t(message.size()));
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    QByteArray message;
-    char chunk[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
-        message.append(chunk, n);
-    ::close(pipeEnds[0]);
-    ::waitpid(child, nullptr, 0);
-    return message;
-}
-
 // A stream over bytes in memory whose seek back from its end does not get
 // there: it stays at the end and reports `back`.
 class StuckStream : public TStream {
@@ -142,7 +102,7 @@ void FileFailuresTest::a_stream_that_cannot_seek_back_fails_the_load() {
     memo_->SetText("kept");
     StuckStream stream("some\r\ntext", back);
     QCOMPARE(FailureOf([&] { memo_->Lines()->LoadFromStream(stream); }),
-             QByteArray("EReadError: Stream read error"));
+             QStringLiteral("EReadError: Stream read error"));
     QCOMPARE(Held(*memo_), QByteArray("kept"));
 }
 
@@ -171,7 +131,9 @@ void FileFailuresTest::a_folder_that_cannot_be_flushed_fails_the_save() {
     QVERIFY(::chmod(Local(folder).constData(), 0333) == 0);
     memo_->SetText("new\r\ntext");
     TMemoStrings* lines = memo_->Lines();
-    const QByteArray failure = FailureAsUser([&] { lines->SaveToFile(file); });
+    // Root may open any folder, so the save runs as the unprivileged user.
+    const auto save = [&] { return FailureOf([&] { lines->SaveToFile(file); }).toUtf8(); };
+    const QByteArray failure = ::geteuid() == 0 ? AsNobody(save).output : save();
     QVERIFY(::chmod(Local(folder).constData(), 0755) == 0);
     QCOMPARE(failure, QByteArray("EWriteError: Stream write error"));
     QCOMPARE(ReadFile(file), QByteArray("new\r\ntext"));
@@ -204,7 +166,7 @@ void FileFailuresTest::a_reserve_that_cannot_put_the_file_back_fails() {
         QVERIFY(reader);
     }
     QCOMPARE(FailureOf([&] { replacement.Reserve(reader.Get(), 1 << 20); }),
-             QByteArray("EWriteError: Stream write error"));
+             QStringLiteral("EWriteError: Stream write error"));
 }
 
 void FileFailuresTest::a_locked_open_blocks_again_and_holds_the_lock_data() {

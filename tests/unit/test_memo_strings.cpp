@@ -1,3 +1,4 @@
+#include "app/ErrorText.h"
 #include "document/Exceptions.h"
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
@@ -13,14 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -28,49 +25,9 @@ QByteArray Held(TMemo& memo) {
     return memo.Text().toByteArray();
 }
 
-struct stat Status(const QString& path) {
-    struct stat status {};
-    ::lstat(Local(path).constData(), &status);
-    return status;
-}
-
-// The message of the Exception that work raises, or "" when it raises none.
-template <class E> QString FailureOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const E& failure) {
-        return failure.Message();
-    }
-    return {};
-}
-
-// Runs work in a child process as the unprivileged user and hands back the
-// message of what it raised, "" when nothing.
+// What work raised, run in a child process as the unprivileged user.
 QString FailureAsNobody(const std::function<void()>& work) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return QStringLiteral("<no pipe>");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        QByteArray message;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-            ::setresuid(Nobody, Nobody, Nobody) != 0)
-            message = "<could not drop privileges>";
-        else
-            message = FailureOf<Exception>(work).toUtf8();
-        [[maybe_unused]] const ssize_t written =
-            ::write(pipeEnds[1], message.constData(), size_t(message.size()));
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    QByteArray message;
-    char chunk[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
-        message.append(chunk, n);
-    ::close(pipeEnds[0]);
-    ::waitpid(child, nullptr, 0);
-    return QString::fromUtf8(message);
+    return QString::fromUtf8(AsNobody([&] { return FailureOf(work).toUtf8(); }).output);
 }
 
 // A stream over bytes in memory that moves at most `chunk` bytes a call and
@@ -112,34 +69,6 @@ private:
     qint64 position_ = 0;
 };
 
-// A small file system of its own, so that the disk really runs full; where
-// mounting is not allowed, a file size limit stands in for it.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& path) : path_(path) {
-        QDir().mkpath(path);
-        mounted_ = ::mount("tmpfs", Local(path).constData(), "tmpfs", 0, "size=256k") == 0;
-        if (!mounted_) {
-            ::getrlimit(RLIMIT_FSIZE, &saved_);
-            rlimit limit = saved_;
-            limit.rlim_cur = 256 * 1024;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            std::signal(SIGXFSZ, SIG_IGN);
-        }
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(Local(path_).constData(), MNT_DETACH);
-        else
-            ::setrlimit(RLIMIT_FSIZE, &saved_);
-    }
-    static constexpr qsizetype MoreThanFits = 640 * 1024;
-
-private:
-    QString path_;
-    bool mounted_ = false;
-    rlimit saved_{};
-};
 } // namespace
 
 class MemoStringsTest : public QObject {
@@ -154,12 +83,16 @@ private slots:
     void large_files_are_read_whole_in_parts();
     void open_failures_name_the_full_path_and_reason_data();
     void open_failures_name_the_full_path_and_reason();
-    void non_regular_files_fail_at_once();
     void reads_files_of_reported_size_zero();
     void create_failures_leave_the_disk_untouched();
     void permission_failures_as_unprivileged_user();
     void writes_in_place_where_no_temporary_file_can_be_made();
-    void full_disk_keeps_the_old_file();
+    void writes_in_place_where_the_owner_cannot_be_kept_data();
+    void writes_in_place_where_the_owner_cannot_be_kept();
+    void writes_in_place_where_no_room_can_be_reserved_data();
+    void writes_in_place_where_no_room_can_be_reserved();
+    void links_that_lead_nowhere_data();
+    void links_that_lead_nowhere();
     void keeps_links_and_permission_bits();
     void keeps_the_owner_of_another_users_file_data();
     void keeps_the_owner_of_another_users_file();
@@ -173,7 +106,9 @@ private slots:
 private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
     QStringList Entries() const {
-        return QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        // System lists links that end nowhere as well.
+        return QDir(dir_->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -333,26 +268,12 @@ void MemoStringsTest::open_failures_name_the_full_path_and_reason() {
     memo_->SetText("kept");
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir_->path());
-    const QString message = FailureOf<EFOpenError>([&] { memo_->Lines()->LoadFromFile(name); });
+    const QString message = FailureOf([&] { memo_->Lines()->LoadFromFile(name); });
     QDir::setCurrent(previous);
-    QCOMPARE(message, QStringLiteral("Cannot open file \"%1\". %2").arg(Path(fullPath), reason));
+    QCOMPARE(
+        message,
+        QStringLiteral("EFOpenError: Cannot open file \"%1\". %2").arg(Path(fullPath), reason));
     QCOMPARE(Held(*memo_), QByteArray("kept"));
-}
-
-// A FIFO without a writer, a socket and devices would block or never end.
-void MemoStringsTest::non_regular_files_fail_at_once() {
-    QVERIFY(::mkfifo(Local(Path("fifo")).constData(), 0666) == 0);
-    const QString notSupported = QStringLiteral("Operation not supported");
-    for (const QString& name :
-         {Path("fifo"), QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
-        const QString message = FailureOf<EFOpenError>([&] { memo_->Lines()->LoadFromFile(name); });
-        QCOMPARE(message, QStringLiteral("Cannot open file \"%1\". %2").arg(name, notSupported));
-    }
-    const QString message =
-        FailureOf<EFCreateError>([&] { memo_->Lines()->SaveToFile(Path("fifo")); });
-    QCOMPARE(message,
-             QStringLiteral("Cannot create file \"%1\". %2").arg(Path("fifo"), notSupported));
-    QVERIFY(S_ISFIFO(Status(Path("fifo")).st_mode));
 }
 
 void MemoStringsTest::reads_files_of_reported_size_zero() {
@@ -366,18 +287,20 @@ void MemoStringsTest::create_failures_leave_the_disk_untouched() {
     QDir(dir_->path()).mkdir("sub");
     memo_->SetText("new");
     const auto failure = [&](const QString& name) {
-        return FailureOf<EFCreateError>([&] { memo_->Lines()->SaveToFile(name); });
+        return FailureOf([&] { memo_->Lines()->SaveToFile(name); });
     };
     QCOMPARE(failure(Path("nope/x.txt")),
-             QStringLiteral("Cannot create file \"%1\". No such file or directory")
+             QStringLiteral("EFCreateError: Cannot create file \"%1\". No such file or directory")
                  .arg(Path("nope/x.txt")));
     QCOMPARE(failure(Path("sub")),
-             QStringLiteral("Cannot create file \"%1\". Is a directory").arg(Path("sub")));
+             QStringLiteral("EFCreateError: Cannot create file \"%1\". Is a directory")
+                 .arg(Path("sub")));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir_->path());
     const QString unnamed = failure(QString());
     QDir::setCurrent(previous);
-    QVERIFY2(unnamed.endsWith(QStringLiteral("\". No such file or directory")),
+    QVERIFY2(unnamed.startsWith(QStringLiteral("EFCreateError: ")) &&
+                 unnamed.endsWith(QStringLiteral("\". No such file or directory")),
              qPrintable(unnamed));
     QCOMPARE(Entries(), QStringList({"sub"}));
     QVERIFY(QDir(Path("sub")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -394,11 +317,14 @@ void MemoStringsTest::permission_failures_as_unprivileged_user() {
     memo_->SetText("new");
     TMemoStrings* lines = memo_->Lines();
     QCOMPARE(FailureAsNobody([&] { lines->SaveToFile(Path("read-only")); }),
-             QStringLiteral("Cannot create file \"%1\". Permission denied").arg(Path("read-only")));
+             QStringLiteral("EFCreateError: Cannot create file \"%1\". Permission denied")
+                 .arg(Path("read-only")));
     QCOMPARE(FailureAsNobody([&] { lines->LoadFromFile(Path("private")); }),
-             QStringLiteral("Cannot open file \"%1\". Permission denied").arg(Path("private")));
-    QCOMPARE(FailureAsNobody([&] { lines->SaveToFile("/proc/version"); }),
-             QStringLiteral("Cannot create file \"/proc/version\". Permission denied"));
+             QStringLiteral("EFOpenError: Cannot open file \"%1\". Permission denied")
+                 .arg(Path("private")));
+    QCOMPARE(
+        FailureAsNobody([&] { lines->SaveToFile("/proc/version"); }),
+        QStringLiteral("EFCreateError: Cannot create file \"/proc/version\". Permission denied"));
     QCOMPARE(ReadFile(Path("read-only")), QByteArray("old"));
     QCOMPARE(Entries(), QStringList({"private", "read-only"}));
 }
@@ -416,26 +342,126 @@ void MemoStringsTest::writes_in_place_where_no_temporary_file_can_be_made() {
     QCOMPARE(ReadFile(Path("theirs")), QByteArray("short\r\nnew"));
     QCOMPARE(Status(Path("theirs")).st_ino, inode);
     QCOMPARE(FailureAsNobody([&] { lines->SaveToFile(Path("new")); }),
-             QStringLiteral("Cannot create file \"%1\". Permission denied").arg(Path("new")));
+             QStringLiteral("EFCreateError: Cannot create file \"%1\". Permission denied")
+                 .arg(Path("new")));
 }
 
-void MemoStringsTest::full_disk_keeps_the_old_file() {
-    const QString diskPath = Path("disk");
-    SmallDisk disk(diskPath);
-    const QString single = diskPath + "/single";
-    const QString linked = diskPath + "/linked";
-    WriteFile(single, "old single");
-    WriteFile(linked, "old linked");
-    QVERIFY(::link(Local(linked).constData(), Local(diskPath + "/other-name").constData()) == 0);
-    memo_->SetText(QByteArray(78, 'n').append("\r\n").repeated(SmallDisk::MoreThanFits / 80));
-    for (const QString& target : {single, linked, diskPath + "/fresh"}) {
-        const QString message = FailureOf<EWriteError>([&] { memo_->Lines()->SaveToFile(target); });
-        QCOMPARE(message, QStringLiteral("Stream write error"));
-    }
-    QCOMPARE(ReadFile(single), QByteArray("old single"));
-    QCOMPARE(ReadFile(linked), QByteArray("old linked"));
-    QCOMPARE(QDir(diskPath).entryList(QDir::Files | QDir::Hidden),
-             QStringList({"linked", "other-name", "single"}));
+void MemoStringsTest::writes_in_place_where_the_owner_cannot_be_kept_data() {
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::newRow("another user's file") << 0u << 0u;
+    QTest::newRow("their own file of another group") << uint(Nobody) << 0u;
+}
+
+// The user may write the file and make files beside it, but a new file would
+// not get the old one's owner and group: the old file is written over, so
+// that it stays whose it was.
+void MemoStringsTest::writes_in_place_where_the_owner_cannot_be_kept() {
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    SKIP_UNLESS_SECOND_USER();
+    ::chmod(Local(dir_->path()).constData(), 0777);
+    WriteFile(Path("shared"), QByteArray(100, 'o'));
+    QVERIFY(::chown(Local(Path("shared")).constData(), owner, group) == 0);
+    QVERIFY(::chmod(Local(Path("shared")).constData(), 0666) == 0);
+    const ino_t inode = Status(Path("shared")).st_ino;
+    memo_->SetText("short\r\nnew");
+    TMemoStrings* lines = memo_->Lines();
+    QCOMPARE(FailureAsNobody([&] { lines->SaveToFile(Path("shared")); }), QString());
+    const struct stat status = Status(Path("shared"));
+    QCOMPARE(ReadFile(Path("shared")), QByteArray("short\r\nnew"));
+    QCOMPARE(status.st_ino, inode);
+    QCOMPARE(uint(status.st_uid), owner);
+    QCOMPARE(uint(status.st_gid), group);
+    QCOMPARE(status.st_mode & 07777, mode_t(0666));
+    QCOMPARE(Entries(), QStringList({"shared"}));
+}
+
+void MemoStringsTest::writes_in_place_where_no_room_can_be_reserved_data() {
+    QTest::addColumn<qsizetype>("oldSize");
+    QTest::addColumn<qsizetype>("newSize");
+    QTest::newRow("grows") << qsizetype(64 * 1024) << qsizetype(200 * 1024);
+    QTest::newRow("shrinks") << qsizetype(64 * 1024) << qsizetype(5000);
+}
+
+// ramfs, like some network file systems, cannot reserve room for a file
+// ahead of writing it; a file written in place is saved all the same.
+void MemoStringsTest::writes_in_place_where_no_room_can_be_reserved() {
+    QFETCH(qsizetype, oldSize);
+    QFETCH(qsizetype, newSize);
+    SKIP_UNLESS_ROOT("mounting a file system that cannot reserve room");
+    ScratchMount disk(Path("disk"), "ramfs", "");
+    if (!disk.Mounted())
+        QSKIP("ramfs cannot be mounted here");
+    const QString linked = Path("disk/linked");
+    WriteFile(linked, QByteArray(oldSize, 'o'));
+    QVERIFY(::link(Local(linked).constData(), Local(Path("disk/other-name")).constData()) == 0);
+    const int probe = ::open(Local(linked).constData(), O_WRONLY | O_CLOEXEC);
+    const int reserved = ::fallocate(probe, 0, 0, 1) == 0 ? 0 : errno;
+    ::close(probe);
+    QCOMPARE(reserved, EOPNOTSUPP);
+    const ino_t inode = Status(linked).st_ino;
+    const QByteArray text = QByteArray(98, 'n').append("\r\n").repeated(newSize / 100);
+    memo_->SetText(text);
+    QCOMPARE(FailureOf([&] { memo_->Lines()->SaveToFile(linked); }), QString());
+    QCOMPARE(ReadFile(linked), text);
+    QCOMPARE(ReadFile(Path("disk/other-name")), text);
+    QCOMPARE(Status(linked).st_ino, inode);
+}
+
+void MemoStringsTest::links_that_lead_nowhere_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("loadReason");
+    QTest::addColumn<QString>("saveReason");
+    QTest::addColumn<QString>("created");
+    const QString loop = QStringLiteral("Too many levels of symbolic links");
+    const QString missing = QStringLiteral("No such file or directory");
+    QTest::newRow("link to itself") << "self" << loop << loop << "";
+    QTest::newRow("two links to each other") << "loop-a" << loop << loop << "";
+    QTest::newRow("dangling link") << "dangling" << missing << ""
+                                   << "made/new.txt";
+    QTest::newRow("dangling link into a missing folder") << "nowhere" << missing << missing << "";
+}
+
+// A link that ends nowhere cannot be opened; saving through it makes the file
+// it names where its folder exists, and the link stays a link. A loop fails
+// on both ways with the system's reason in the error box.
+void MemoStringsTest::links_that_lead_nowhere() {
+    QFETCH(QString, name);
+    QFETCH(QString, loadReason);
+    QFETCH(QString, saveReason);
+    QFETCH(QString, created);
+    QDir(dir_->path()).mkdir("made");
+    const std::pair<const char*, const char*> links[] = {{"self", "self"},
+                                                         {"loop-a", "loop-b"},
+                                                         {"loop-b", "loop-a"},
+                                                         {"dangling", "made/new.txt"},
+                                                         {"nowhere", "nope/new.txt"}};
+    for (const auto& [link, target] : links)
+        QVERIFY(::symlink(target, Local(Path(link)).constData()) == 0);
+    memo_->SetText("kept");
+
+    const QString load = FailureOf([&] { memo_->Lines()->LoadFromFile(Path(name)); });
+    QCOMPARE(
+        load,
+        QStringLiteral("EFOpenError: Cannot open file \"%1\". %2").arg(Path(name), loadReason));
+    QCOMPARE(ErrorBoxText(load.mid(load.indexOf(QStringLiteral(": ")) + 2)),
+             QStringLiteral("Cannot open file \"%1\". %2.").arg(Path(name), loadReason));
+    QCOMPARE(Held(*memo_), QByteArray("kept"));
+
+    const QString save = FailureOf([&] { memo_->Lines()->SaveToFile(Path(name)); });
+    if (saveReason.isEmpty())
+        QCOMPARE(save, QString());
+    else
+        QCOMPARE(save, QStringLiteral("EFCreateError: Cannot create file \"%1\". %2")
+                           .arg(Path(name), saveReason));
+    for (const auto& [link, target] : links)
+        QVERIFY2(S_ISLNK(Status(Path(link)).st_mode), link);
+    QCOMPARE(QDir(Path("made")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             created.isEmpty() ? QStringList() : QStringList({"new.txt"}));
+    if (!created.isEmpty())
+        QCOMPARE(ReadFile(Path(created)), QByteArray("kept"));
+    QCOMPARE(Entries(), QStringList({"dangling", "loop-a", "loop-b", "made", "nowhere", "self"}));
 }
 
 void MemoStringsTest::keeps_links_and_permission_bits() {
@@ -509,8 +535,9 @@ void MemoStringsTest::advisory_locks_map_sharing() {
     {
         const int writer = ::open(Local(Path("shared")).constData(), O_RDWR);
         QVERIFY(::flock(writer, LOCK_EX) == 0);
-        QCOMPARE(FailureOf<EFOpenError>([&] { memo_->Lines()->LoadFromFile(Path("shared")); }),
-                 QStringLiteral("Cannot open file \"%1\". %2").arg(Path("shared"), busy));
+        QCOMPARE(
+            FailureOf([&] { memo_->Lines()->LoadFromFile(Path("shared")); }),
+            QStringLiteral("EFOpenError: Cannot open file \"%1\". %2").arg(Path("shared"), busy));
         ::close(writer);
     }
     const int reader = ::open(Local(Path("shared")).constData(), O_RDONLY);
@@ -518,8 +545,9 @@ void MemoStringsTest::advisory_locks_map_sharing() {
     memo_->Lines()->LoadFromFile(Path("shared"));
     QCOMPARE(Held(*memo_), QByteArray("on disk"));
     memo_->SetText("new");
-    QCOMPARE(FailureOf<EFCreateError>([&] { memo_->Lines()->SaveToFile(Path("shared")); }),
-             QStringLiteral("Cannot create file \"%1\". %2").arg(Path("shared"), busy));
+    QCOMPARE(
+        FailureOf([&] { memo_->Lines()->SaveToFile(Path("shared")); }),
+        QStringLiteral("EFCreateError: Cannot create file \"%1\". %2").arg(Path("shared"), busy));
     ::close(reader);
     QCOMPARE(ReadFile(Path("shared")), QByteArray("on disk"));
 }
@@ -553,8 +581,8 @@ void MemoStringsTest::text_beyond_capacity_is_refused_at_once() {
     huge.close();
     memo_->SetText("kept");
     QSignalSpy changes(memo_.get(), &TMemo::Change);
-    QCOMPARE(FailureOf<EInvalidOperation>([&] { memo_->Lines()->LoadFromFile(Path("huge")); }),
-             QStringLiteral("Text exceeds memo capacity"));
+    QCOMPARE(FailureOf([&] { memo_->Lines()->LoadFromFile(Path("huge")); }),
+             QStringLiteral("EInvalidOperation: Text exceeds memo capacity"));
     QCOMPARE(Held(*memo_), QByteArray("kept"));
     QCOMPARE(changes.count(), 0);
     QVERIFY(memo_->updatesEnabled());
@@ -564,8 +592,8 @@ void MemoStringsTest::failed_read_keeps_the_text() {
     memo_->SetText("kept");
     MemoryStream stream("new text", 8, 8);
     stream.failRead = true;
-    QCOMPARE(FailureOf<EReadError>([&] { memo_->Lines()->LoadFromStream(stream); }),
-             QStringLiteral("Stream read error"));
+    QCOMPARE(FailureOf([&] { memo_->Lines()->LoadFromStream(stream); }),
+             QStringLiteral("EReadError: Stream read error"));
     QCOMPARE(Held(*memo_), QByteArray("kept"));
     QVERIFY(memo_->updatesEnabled());
 }
