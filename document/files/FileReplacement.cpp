@@ -190,7 +190,10 @@ bool FileReplacement::CreateTemporary(const struct stat* original) {
 bool FileReplacement::Reserve(int output, qint64 end) {
     if (!inPlace_ || end <= reserved_)
         return true;
-    const int result = ::posix_fallocate(output, 0, end);
+    // The system call itself: where a file system cannot reserve room,
+    // posix_fallocate would emulate it by reading every block of a file that
+    // is open only for writing, and fail with EBADF.
+    const int result = ::fallocate(output, 0, 0, end) == 0 ? 0 : errno;
     if (result == 0 || result == EOPNOTSUPP || result == EINVAL) {
         reserved_ = end;
         return true;
