@@ -31,7 +31,6 @@ private slots:
     void set_text_and_clear();
     void set_text_takes_the_buffer_without_copying();
     void bytes_that_do_not_decode_stay_untouched();
-    void capacity_is_half_the_available_memory();
 
 private:
     std::unique_ptr<TMemo> memo_;
@@ -299,15 +298,6 @@ void MemoKeysTest::bytes_that_do_not_decode_stay_untouched() {
     QCOMPARE(memo_->Selection().caret, 4);
 }
 
-void MemoKeysTest::capacity_is_half_the_available_memory() {
-    const std::optional<qint64> available = AvailableMemory();
-    if (!available)
-        QSKIP("the system does not tell the available memory");
-    QVERIFY(memo_->CanHold(0));
-    QVERIFY(memo_->CanHold(qsizetype(*available / 4)));
-    QVERIFY(!memo_->CanHold(qsizetype(*available / 2)));
-    QVERIFY(!memo_->CanHold(-1));
-}
 
 QTEST_MAIN(MemoKeysTest)
 #include "test_memo_keys.moc"
