@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/FailureGuard.h"
 #include "document/input/MemoKeys.h"
 #include "document/text/MemoDocument.h"
 #include "document/view/MemoSpanLayout.h"
@@ -86,9 +87,10 @@ public:
     MemoLayout& Layout() { return *layout_; }
     const TextBuffer& Buffer() const { return document_.Buffer(); }
 
-    // Runs work so that a failure reaches the error box and never unwinds
-    // through Qt.
+    // Runs work so that a failure goes to the failure handler and never
+    // unwinds through Qt. Without a handler a failure is logged.
     void Guarded(const std::function<void()>& work);
+    void SetFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }
 
 signals:
     void Change();
@@ -133,6 +135,7 @@ private:
     std::unique_ptr<MemoMouse> mouse_;
     std::unique_ptr<MemoOffsets> offsets_;
     std::unique_ptr<MemoScrollBar> scrollBar_;
+    FailureHandler failureHandler_;
     bool modified_ = false;
     bool showSelection_ = false;
     bool caretOn_ = false;
