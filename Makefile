@@ -3,6 +3,7 @@
 BUILD      ?= build
 FUZZ_BUILD ?= $(BUILD)-fuzz
 SANITIZE_BUILD := $(BUILD)-sanitize
+TSAN_BUILD := $(BUILD)-tsan
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -13,11 +14,11 @@ BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libg
 TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils python3 \
                   dbus-daemon at-spi2-core python3-pyatspi \
                   imagemagick desktop-file-utils appstream groff-base lintian \
-                  clang libclang-rt-14-dev
+                  clang libclang-rt-14-dev clang-format
 
 .DEFAULT_GOAL := all
-.PHONY: all help run build deps test-deps test test-sanitized install uninstall deb bench \
-        fuzz fuzz-smoke soak clean
+.PHONY: all help run build deps test-deps test test-sanitized test-tsan install uninstall deb \
+        bench fuzz fuzz-smoke soak clean
 
 all: build
 	@echo "built: $(BUILD)/pero (make run starts it)"
@@ -28,6 +29,8 @@ help:
 	@echo "make test          install the test tools, build, run every test; ends with one"
 	@echo "                   line 'total: N passed, N failed, N skipped'"
 	@echo "make test-sanitized  the unit tests under AddressSanitizer and UBSan"
+	@echo "make test-tsan     the tests of the code that runs on several threads, under"
+	@echo "                   ThreadSanitizer, in $(TSAN_BUILD)/"
 	@echo "make fuzz          every fuzz target for FUZZ_SECONDS (60) each; fuzz-smoke: 5 s"
 	@echo "make soak          random input in the real window for SOAK_SECONDS (300); SEED=n"
 	@echo "make bench         the benchmark suite"
@@ -35,7 +38,7 @@ help:
 	@echo "                   DESTDIR stages it elsewhere"
 	@echo "make uninstall     removes what make install put into DESTDIR/PREFIX"
 	@echo "make deb           a Debian package in $(BUILD)/"
-	@echo "make clean         removes $(BUILD)/, $(SANITIZE_BUILD)/ and $(FUZZ_BUILD)/"
+	@echo "make clean         removes $(BUILD)/, $(SANITIZE_BUILD)/, $(TSAN_BUILD)/ and $(FUZZ_BUILD)/"
 
 # Installs only what is missing, with one `apt-get update` before it; when
 # that fails, one line says what to do instead.
@@ -73,11 +76,13 @@ run: build
 # and fails when any did.
 test: test-deps build
 	@rm -f $(BUILD)/Testing/Temporary/LastTest.log \
-	    $(SANITIZE_BUILD)/Testing/Temporary/LastTest.log $(FUZZ_BUILD)/fuzz_*.log
+	    $(SANITIZE_BUILD)/Testing/Temporary/LastTest.log \
+	    $(TSAN_BUILD)/Testing/Temporary/LastTest.log $(FUZZ_BUILD)/fuzz_*.log
 	-cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	-$(MAKE) --no-print-directory test-sanitized
+	-$(MAKE) --no-print-directory test-tsan
 	-$(MAKE) --no-print-directory fuzz-smoke
-	@$(PYTHON) tests/summary.py --ctest $(BUILD) $(SANITIZE_BUILD) \
+	@$(PYTHON) tests/summary.py --ctest $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) \
 	    --fuzz $(FUZZ_TARGETS:%=$(FUZZ_BUILD)/fuzz_%.log)
 
 # Unit and widget tests once more under AddressSanitizer and UBSan.
@@ -87,6 +92,15 @@ test-sanitized: deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# Indexing, line-break counting and parallel reads under ThreadSanitizer: only
+# the tests of that code are built (tests/CMakeLists.txt names them), and
+# their environment carries its options.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPERO_TSAN=ON \
+	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target threaded_tests
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L threads
 
 # Through sudo only when DESTDIR/PREFIX (or the folder it will be made in) is
 # not writable; DESTDIR is handed on by `env`, as sudo drops the environment.
@@ -168,4 +182,4 @@ soak: test-deps build
 	    --seconds $(SOAK_SECONDS) $(if $(SEED),--seed $(SEED))
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

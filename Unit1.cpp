@@ -8,12 +8,13 @@
 
 #include <QCloseEvent>
 #include <QScreen>
-#include <QWindow>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 // The window's stored place and outer size, frame and title bar included.
+// They are kept here and not in Unit1.ui: uic applies only a form's size,
+// and that is the size inside the frame.
 constexpr QPoint StoredFramePosition(383, 158);
 constexpr QSize StoredOuterSize(1088, 751);
 constexpr int StoredFontHeight = 11;
@@ -30,6 +31,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     SaveDialog1 = new TSaveDialog(this);
     ImageList1 = new TImageList(this);
     ToolBar1->SetImages(ImageList1);
+    Memo1->SetFailureHandler(
+        [](std::exception_ptr failure) { Application()->HandleFailure(failure); });
     BindHandlers();
     RefreshMenuLevel(MainMenu1);
     for (QMenu* menu : {Soubor1, Editace1})
@@ -57,7 +60,7 @@ void TForm1::BindHandlers() {
 
 void TForm1::Bind(QObject* source, Handler handler) {
     const auto run = [this, source, handler] {
-        Application()->Dispatch(source, [&] { (this->*handler)(source); });
+        Application()->Dispatch([&] { (this->*handler)(source); });
     };
     if (auto* action = qobject_cast<QAction*>(source))
         connect(action, &QAction::triggered, this, run);

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class Exception;
-
 // The error box's text: the message, with a full stop appended when its last
 // character is above '.' (so letters, digits, ':' and '?' get one).
 QString ErrorBoxText(const QString& message);

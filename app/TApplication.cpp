@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QSettings>
 #include <QThreadPool>
 #include <QTimer>
@@ -83,7 +84,6 @@ TApplication::TApplication(int& argc, char** argv)
     KeepNoSettings();
     KeepOneDrawingThread();
     setWindowIcon(MainIcon());
-    InstallQuitSignals(this, [this] { RequestQuit(); });
 }
 
 TApplication::~TApplication() {
@@ -95,12 +95,15 @@ void TApplication::SetMainForm(QMainWindow* form) {
         mainForm_ = form;
 }
 
+void TApplication::ListenForQuitSignals() {
+    InstallQuitSignals(this, [this] { RequestQuit(); });
+}
+
 void TApplication::Run() {
     if (mainForm_)
         mainForm_->show();
     if (!quitPosted_)
         exec();
-    terminated_ = true;
 }
 
 void TApplication::RequestQuit() {
@@ -110,7 +113,7 @@ void TApplication::RequestQuit() {
     QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
 }
 
-void TApplication::ReportFailure(const Exception& failure, QObject* /*sender*/) {
+void TApplication::ReportFailure(const Exception& failure) {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     ShowErrorBox(failure);
@@ -120,23 +123,21 @@ void TApplication::ShowErrorBox(const Exception& failure) {
     MessageBox(ErrorBoxText(failure.Message()), title_);
 }
 
-int TApplication::MessageBox(const QString& text, const QString& caption) {
+void TApplication::MessageBox(const QString& text, const QString& caption) {
     const QPointer<QWidget> active = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, active);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
-    const int result = box.exec();
+    box.exec();
     if (active) {
         active->activateWindow();
         active->raise();
     }
-    return result;
 }
 
-void TApplication::ReportCurrentFailure(QObject* sender) noexcept {
+void TApplication::HandleFailure(std::exception_ptr failure) noexcept {
     try {
-        WithFailure(std::current_exception(),
-                    [&](const Exception& e) { ReportFailure(e, sender); });
+        WithFailure(failure, [this](const Exception& e) { ReportFailure(e); });
     } catch (...) {
         // A failure while reporting one has nowhere left to go.
     }
@@ -146,7 +147,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ReportCurrentFailure(receiver);
+        HandleFailure(std::current_exception());
         return true;
     }
 }

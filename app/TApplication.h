@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QPointer>
 #include <exception>
 #include <thread>
 
@@ -17,40 +16,41 @@ public:
     ~TApplication() override;
 
     const QString& Title() const { return title_; }
-    QMainWindow* MainForm() const { return mainForm_; }
     // Takes ownership; the first form becomes the main window.
     void SetMainForm(QMainWindow* form);
+    // The end of the session becomes a quit request from here on; raises
+    // EOutOfResources when the program cannot listen for it.
+    void ListenForQuitSignals();
 
     // Shows the main window and runs the event loop until a quit request.
     void Run();
     // Asks the event loop to end; harmless when said more than once.
     void RequestQuit();
-    bool Terminated() const { return terminated_; }
 
-    void ReportFailure(const Exception& failure, QObject* sender);
+    void ReportFailure(const Exception& failure);
+    // Maps a failure onto the Exception hierarchy and reports it; a failure
+    // while reporting it has nowhere left to go.
+    void HandleFailure(std::exception_ptr failure) noexcept;
     void ShowErrorBox(const Exception& failure);
 
     // Runs work; whatever failure escapes it reaches ReportFailure once.
-    template <class Work> void Dispatch(QObject* sender, Work&& work) noexcept {
+    template <class Work> void Dispatch(Work&& work) noexcept {
         try {
             work();
         } catch (...) {
-            ReportCurrentFailure(sender);
+            HandleFailure(std::current_exception());
         }
     }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    // Maps the exception in flight onto the Exception hierarchy and reports it.
-    void ReportCurrentFailure(QObject* sender) noexcept;
-    int MessageBox(const QString& text, const QString& caption);
+    void MessageBox(const QString& text, const QString& caption);
 
     // Begins the session bus connection on the side; joined at destruction.
     std::jthread sessionBusConnect_;
     QString title_;
     QMainWindow* mainForm_ = nullptr;
-    bool terminated_ = false;
     bool quitPosted_ = false;
 };
 

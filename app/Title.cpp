@@ -1,6 +1,5 @@
 #include "app/Title.h"
 
-#include <QFile>
 #include <climits>
 #include <unistd.h>
 

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     TApplication application(qtArgc, qtArgv);
     try {
+        // Before the window is built: a session that ends meanwhile still
+        // ends the program as a quit request.
+        application.ListenForQuitSignals();
         Form1 = new TForm1();
         application.SetMainForm(Form1);
         application.Run();

@@ -36,6 +36,7 @@ PERO_EXCEPTION(EFilerError, EStreamError)
 PERO_EXCEPTION(EInvalidOperation, Exception)
 PERO_EXCEPTION(EHeapException, Exception)
 PERO_EXCEPTION(EResNotFound, Exception)
+PERO_EXCEPTION(EOutOfResources, Exception)
 
 #undef PERO_EXCEPTION
 

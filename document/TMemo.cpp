@@ -1,6 +1,5 @@
 #include "document/TMemo.h"
 
-#include "app/TApplication.h"
 #include "document/Exceptions.h"
 #include "document/TMemoStrings.h"
 #include "document/input/MemoAccessible.h"
@@ -35,6 +34,16 @@ namespace {
 // a larger one is read from the text when asked for, while it is unchanged.
 constexpr qsizetype PrimaryCopyLimit = 1024 * 1024;
 constexpr int WheelStep = 120;
+
+// Where no handler is set, as in a text area of its own: only ours and the
+// standard library's failures are known to be safe to go on after.
+void LogFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        qWarning("TMemo: %s", e.what());
+    }
+}
 } // namespace
 
 TMemo::TMemo(QWidget* parent)
@@ -73,14 +82,13 @@ QAccessibleInterface* TMemo::AccessibleOf(const QString& className, QObject* obj
 }
 
 void TMemo::Guarded(const std::function<void()>& work) {
-    if (auto* application = qobject_cast<TApplication*>(QCoreApplication::instance())) {
-        application->Dispatch(this, work);
-        return;
-    }
     try {
         work();
-    } catch (const std::exception& failure) {
-        qWarning("TMemo: %s", failure.what());
+    } catch (...) {
+        if (failureHandler_)
+            failureHandler_(std::current_exception());
+        else
+            LogFailure(std::current_exception());
     }
 }
 

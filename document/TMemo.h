@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/FailureGuard.h"
 #include "document/input/MemoHost.h"
 #include "document/text/MemoDocument.h"
 
@@ -69,6 +70,11 @@ public:
     MemoLayout& Layout() override { return *layout_; }
     const TextBuffer& Buffer() const override { return document_.Buffer(); }
 
+    // Runs work so that a failure goes to the failure handler and never
+    // unwinds through Qt; without a handler it is logged.
+    void Guarded(const std::function<void()>& work) override;
+    void SetFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }
+
 signals:
     void Change();
 
@@ -107,9 +113,6 @@ private:
     MemoMotion& Motion() override { return *motion_; }
     QWidget& Widget() override { return *this; }
     QWidget& Viewport() override { return *viewport(); }
-    // Runs work so that a failure reaches the error box and never unwinds
-    // through Qt.
-    void Guarded(const std::function<void()>& work) override;
 
     // Qt asks for each widget's accessible face by the name of its class.
     static QAccessibleInterface* AccessibleOf(const QString& className, QObject* object);
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<MemoMouse> mouse_;
     std::unique_ptr<MemoOffsets> offsets_;
     std::unique_ptr<MemoScrollBar> scrollBar_;
+    FailureHandler failureHandler_;
     bool showSelection_ = false;
     bool caretOn_ = false;
     int wheelRemainder_ = 0;

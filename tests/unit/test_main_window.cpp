@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <vector>
 
 namespace {
 struct ShownBox {
@@ -17,23 +18,27 @@ struct ShownBox {
     bool modal = false;
 };
 
-// Closes the next message box with OK and tells what it showed.
-ShownBox* AnswerNextBox() {
-    auto* shown = new ShownBox;
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [shown, timer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        *shown = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
-                  box->windowModality() == Qt::ApplicationModal};
-        timer->stop();
-        timer->deleteLater();
-        box->button(QMessageBox::Ok)->click();
-    });
-    timer->start(20);
-    return shown;
-}
+// While it lives, closes every message box with OK and tells what each showed.
+class BoxAnswerer {
+public:
+    BoxAnswerer() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown.push_back({box->windowTitle(), box->text(), box->icon(),
+                             int(box->buttons().size()),
+                             box->windowModality() == Qt::ApplicationModal});
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(20);
+    }
+
+    std::vector<ShownBox> shown;
+
+private:
+    QTimer timer_;
+};
 } // namespace
 
 class MainWindow : public QObject {
@@ -114,37 +119,68 @@ private slots:
         QCOMPARE(form_->Memo1->height(), form_->centralWidget()->height() - 29);
     }
 
+    // The box is shown, and closed, before the dispatch returns: the failure
+    // is reported once and the program goes on.
     void failureShowsErrorBoxAndFocusReturns() {
-        ShownBox* shown = AnswerNextBox();
-        bool after = false;
-        Application()->Dispatch(form_->novy1, [&] {
+        BoxAnswerer answerer;
+        bool raised = false;
+        Application()->Dispatch([&] {
+            raised = true;
             Raise<EFOpenError>(
                 QStringLiteral("Cannot open file \"/x\". No such file or directory"));
         });
-        after = true;
-        QVERIFY(after);
-        QCOMPARE(shown->text,
-                 QStringLiteral("Cannot open file \"/x\". No such file or directory."));
-        QCOMPARE(shown->caption, Application()->Title());
-        QCOMPARE(shown->icon, QMessageBox::Critical);
-        QCOMPARE(shown->buttons, 1);
-        QVERIFY(shown->modal);
-        delete shown;
+        QVERIFY(raised);
+        QCOMPARE(answerer.shown.size(), size_t(1));
+        const ShownBox& shown = answerer.shown.front();
+        QCOMPARE(shown.text, QStringLiteral("Cannot open file \"/x\". No such file or directory."));
+        QCOMPARE(shown.caption, Application()->Title());
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QCOMPARE(shown.buttons, 1);
+        QVERIFY(shown.modal);
         QTRY_COMPARE(QApplication::activeWindow(), form_);
         QCOMPARE(QApplication::focusWidget(), form_->Memo1);
     }
 
     void foreignExceptionsAreReportedToo() {
-        ShownBox* shown = AnswerNextBox();
-        Application()->Dispatch(form_, [] { throw std::bad_alloc(); });
-        QCOMPARE(shown->text, QStringLiteral("Out of memory."));
-        delete shown;
+        BoxAnswerer answerer;
+        Application()->Dispatch([] { throw std::bad_alloc(); });
+        QCOMPARE(answerer.shown.size(), size_t(1));
+        QCOMPARE(answerer.shown.front().text, QStringLiteral("Out of memory."));
     }
 
+    // The window hands the application's failure handler to its text area.
+    void textAreaFailureReachesTheErrorBox() {
+        BoxAnswerer answerer;
+        form_->Memo1->Guarded([] { Raise<EWriteError>(); });
+        QCOMPARE(answerer.shown.size(), size_t(1));
+        QCOMPARE(answerer.shown.front().text, QStringLiteral("Stream write error."));
+        QCOMPARE(answerer.shown.front().caption, Application()->Title());
+    }
+
+    // A text area outside the window has no handler: the failure is logged.
+    void textAreaOnItsOwnLogsItsFailure() {
+        BoxAnswerer answerer;
+        TMemo memo;
+        QTest::ignoreMessage(QtWarningMsg, "TMemo: Stream write error");
+        memo.Guarded([] { Raise<EWriteError>(); });
+        QVERIFY(answerer.shown.empty());
+    }
+
+    // Last, as the program's one quit is spent here. Of exits posted in one
+    // go the last sets the loop's code, so an exit of our own posted before
+    // a request shows whether the request posted one too.
     void closeRequestKeepsWindowAndQuitsOnce() {
+        QTimer::singleShot(0, form_, [] { QCoreApplication::exit(9); });
         form_->close();
         QVERIFY(form_->isVisible());
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        // Exit and another close before the program has ended change nothing.
+        QTimer::singleShot(0, form_, [] { QCoreApplication::exit(7); });
+        form_->Konec1->trigger();
         form_->close();
+        QVERIFY(form_->isVisible());
+        QCOMPARE(QCoreApplication::exec(), 7);
         QVERIFY(form_->isVisible());
     }
 

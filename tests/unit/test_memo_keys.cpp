@@ -298,6 +298,5 @@ void MemoKeysTest::bytes_that_do_not_decode_stay_untouched() {
     QCOMPARE(memo_->Selection().caret, 4);
 }
 
-
 QTEST_MAIN(MemoKeysTest)
 #include "test_memo_keys.moc"

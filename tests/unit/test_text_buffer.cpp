@@ -1,17 +1,14 @@
 #include "document/Exceptions.h"
 #include "document/files/LineBreaks.h"
-#include "document/text/MemoUndo.h"
 #include "document/text/TextBuffer.h"
+#include "zero_terabyte.h"
 
-#include <QFile>
 #include <QTest>
-#include <QUndoStack>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <random>
 #include <string>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,38 +23,6 @@ extern "C" const char* __asan_default_options() {
 #endif
 
 namespace {
-
-// A terabyte of readable zero pages that take no memory, or nullptr where the
-// system would grant storage for a copy of them as well.
-class ZeroTerabyte {
-public:
-    static constexpr size_t Size = size_t(1) << 40;
-
-    ZeroTerabyte() {
-        QByteArray overcommit("0");
-        if (QFile mode("/proc/sys/vm/overcommit_memory"); mode.open(QIODevice::ReadOnly)) {
-            overcommit = mode.readAll().trimmed();
-        }
-        if (overcommit != "1") {
-            pages_ =
-                mmap(nullptr, Size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        }
-    }
-    ~ZeroTerabyte() {
-        if (pages_ != MAP_FAILED) {
-            munmap(pages_, Size);
-        }
-    }
-    ZeroTerabyte(const ZeroTerabyte&) = delete;
-    ZeroTerabyte& operator=(const ZeroTerabyte&) = delete;
-
-    const char* Data() const {
-        return pages_ == MAP_FAILED ? nullptr : static_cast<const char*>(pages_);
-    }
-
-private:
-    void* pages_ = MAP_FAILED;
-};
 
 std::vector<qsizetype> LineStartsOf(const std::string& text) {
     std::vector<qsizetype> starts{0};
@@ -438,40 +403,6 @@ private slots:
         QCOMPARE(buffer.LineStart(1), 5);
         buffer.Insert(0, "\r\n");
         QCOMPARE(buffer.LineStart(2), 7);
-    }
-
-    // Undoing the deletion of a terabyte needs the terabyte back, which the
-    // system refuses: the text, the selection and the history stay as they
-    // were, and the edits after it still undo and redo.
-    void failedUndoChangesNothing() {
-        const ZeroTerabyte zeros;
-        if (!zeros.Data()) {
-            QSKIP("no refused terabyte here (no address space, or vm.overcommit_memory = 1)");
-        }
-        MemoDocument document;
-        document.Assign(document.Buffer().Index("ab\r\ncd"));
-        QUndoStack history;
-        const QByteArray removed =
-            QByteArray::fromRawData(zeros.Data(), qsizetype(ZeroTerabyte::Size));
-        history.push(new MemoEditCommand(document, MemoEditCommand::Kind::Other, 2, removed, {},
-                                         MemoSelection{2, 2}));
-        document.Select(0, 0);
-        document.Replace(0, 0, "x");
-        history.push(new MemoEditCommand(document, MemoEditCommand::Kind::Typing, 0, {}, "x",
-                                         MemoSelection{0, 0}));
-        history.undo();
-        QCOMPARE(document.Contiguous(), QByteArrayView("ab\r\ncd"));
-        document.Select(1, 4);
-
-        QVERIFY_THROWS_EXCEPTION(EOutOfMemory, history.undo());
-        QCOMPARE(document.Contiguous(), QByteArrayView("ab\r\ncd"));
-        QCOMPARE(document.Buffer().LineCount(), 2);
-        QCOMPARE(document.Selection(), (MemoSelection{1, 4}));
-        QCOMPARE(history.index(), 1);
-        history.redo();
-        QCOMPARE(document.Contiguous(), QByteArrayView("xab\r\ncd"));
-        history.undo();
-        QCOMPARE(document.Contiguous(), QByteArrayView("ab\r\ncd"));
     }
 };
 
