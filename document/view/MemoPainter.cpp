@@ -14,12 +14,12 @@ struct Colours {
 
 QList<QTextLayout::FormatRange> SelectionIn(const MemoSpanLayout& layout,
                                             const MemoPaintState& state, const Colours& colours) {
-    const MemoSpan& block = layout.Block();
+    const MemoSpan& span = layout.Span();
     if (!state.showSelection || state.selectionStart == state.selectionEnd ||
-        state.selectionEnd < block.start || state.selectionStart > block.end)
+        state.selectionEnd < span.start || state.selectionStart > span.end)
         return {};
-    const int from = layout.LayoutIndex(std::max(state.selectionStart, block.start));
-    const int to = layout.LayoutIndex(std::min(state.selectionEnd, block.end));
+    const int from = layout.LayoutIndex(std::max(state.selectionStart, span.start));
+    const int to = layout.LayoutIndex(std::min(state.selectionEnd, span.end));
     QTextLayout::FormatRange range;
     range.start = from;
     range.length = to - from;
@@ -48,10 +48,10 @@ void PaintBoxes(QPainter& painter, const MemoSpanLayout& layout, QPointF origin,
         if (top + style.rowHeight < area.top() || top > area.bottom())
             continue;
         const int lineEnd = line.textStart() + line.textLength();
-        const qsizetype rowStart = layout.PosOfIndex(line.textStart()) - layout.Block().start;
+        const qsizetype rowStart = layout.PosOfIndex(line.textStart()) - layout.Span().start;
         for (auto box = display.BoxFrom(display.IndexOf(rowStart)); box != display.Boxes().end();
              ++box) {
-            const int index = layout.LayoutIndex(layout.Block().start + display.ByteAt(box->index));
+            const int index = layout.LayoutIndex(layout.Span().start + display.ByteAt(box->index));
             if (index >= lineEnd)
                 break;
             const qreal x = origin.x() + line.cursorToX(index);
@@ -71,9 +71,9 @@ void PaintBoxes(QPainter& painter, const MemoSpanLayout& layout, QPointF origin,
 void PaintSelectedLineBreak(QPainter& painter, const MemoSpanLayout& layout, QPointF origin,
                             const MemoStyle& style, const MemoPaintState& state,
                             const Colours& colours) {
-    const MemoSpan& block = layout.Block();
-    if (!state.showSelection || !block.lastInLine || state.selectionStart > block.end ||
-        state.selectionEnd <= block.end)
+    const MemoSpan& span = layout.Span();
+    if (!state.showSelection || !span.lastInLine || state.selectionStart > span.end ||
+        state.selectionEnd <= span.end)
         return;
     const QTextLayout& text = layout.Layout();
     const int row = text.lineCount() - 1;
@@ -95,26 +95,26 @@ void PaintMemo(QPainter& painter, const QRect& area, const QPalette& palette, Me
     const MemoStyle& style = layout.Style();
     MemoRow first = view.TopRow();
     qreal y = MemoStyle::MarginTop - qreal(first.row) * style.rowHeight;
-    std::optional<MemoSpan> block = first.block;
+    std::optional<MemoSpan> span = first.span;
     const QRectF clip(area);
-    while (block && y < area.bottom()) {
-        const auto blockLayout = layout.Get(*block);
+    while (span && y < area.bottom()) {
+        const auto spanLayout = layout.Get(*span);
         const QPointF origin(MemoStyle::MarginLeft, y);
-        const qreal height = qreal(blockLayout->Rows()) * style.rowHeight;
+        const qreal height = qreal(spanLayout->Rows()) * style.rowHeight;
         if (y + height >= area.top()) {
             painter.setPen(colours.text);
-            blockLayout->Layout().draw(&painter, origin, SelectionIn(*blockLayout, state, colours),
-                                       clip);
-            PaintBoxes(painter, *blockLayout, origin, clip, style, state, colours);
-            PaintSelectedLineBreak(painter, *blockLayout, origin, style, state, colours);
-            if (state.showCaret && state.caret >= block->start && state.caret <= block->end &&
-                layout.Blocks().At(state.caret) == *block) {
+            spanLayout->Layout().draw(&painter, origin, SelectionIn(*spanLayout, state, colours),
+                                      clip);
+            PaintBoxes(painter, *spanLayout, origin, clip, style, state, colours);
+            PaintSelectedLineBreak(painter, *spanLayout, origin, style, state, colours);
+            if (state.showCaret && state.caret >= span->start && state.caret <= span->end &&
+                layout.Spans().At(state.caret) == *span) {
                 painter.setPen(colours.text);
-                blockLayout->Layout().drawCursor(&painter, origin,
-                                                 blockLayout->CaretIndex(state.caret), 1);
+                spanLayout->Layout().drawCursor(&painter, origin,
+                                                spanLayout->CaretIndex(state.caret), 1);
             }
         }
         y += height;
-        block = layout.Blocks().Next(*block);
+        span = layout.Spans().Next(*span);
     }
 }

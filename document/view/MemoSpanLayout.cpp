@@ -3,12 +3,12 @@
 #include <QTextOption>
 #include <algorithm>
 
-MemoSpanLayout::MemoSpanLayout(const MemoSpan& block, QByteArrayView bytes, const MemoStyle& style,
+MemoSpanLayout::MemoSpanLayout(const MemoSpan& span, QByteArrayView bytes, const MemoStyle& style,
                                qreal width, const MemoPreedit& preedit)
-    : block_(block), display_(bytes), layout_(display_.Text(), style.font) {
+    : span_(span), display_(bytes), layout_(display_.Text(), style.font) {
     QTextOption option;
-    option.setWrapMode(block.singleRow ? QTextOption::NoWrap
-                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(span.singleRow ? QTextOption::NoWrap
+                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(style.tabWidth);
     layout_.setTextOption(option);
     layout_.setCacheEnabled(true);
@@ -16,10 +16,10 @@ MemoSpanLayout::MemoSpanLayout(const MemoSpan& block, QByteArrayView bytes, cons
     QList<QTextLayout::FormatRange> formats;
     // A position where one row of a long line ends belongs to the next row.
     const bool holdsPreedit =
-        preedit.Active() && preedit.pos >= block.start &&
-        (preedit.pos < block.end || (preedit.pos == block.end && block.lastInLine));
+        preedit.Active() && preedit.pos >= span.start &&
+        (preedit.pos < span.end || (preedit.pos == span.end && span.lastInLine));
     if (holdsPreedit) {
-        preeditIndex_ = display_.IndexOf(preedit.pos - block.start);
+        preeditIndex_ = display_.IndexOf(preedit.pos - span.start);
         preeditLength_ = int(preedit.text.size());
         preeditCursor_ = preedit.cursor;
         layout_.setPreeditArea(preeditIndex_, preedit.text);
@@ -51,12 +51,12 @@ MemoSpanLayout::MemoSpanLayout(const MemoSpan& block, QByteArrayView bytes, cons
 }
 
 int MemoSpanLayout::LayoutIndex(qsizetype pos) const {
-    const int index = display_.IndexOf(pos - block_.start);
+    const int index = display_.IndexOf(pos - span_.start);
     return preeditIndex_ >= 0 && index > preeditIndex_ ? index + preeditLength_ : index;
 }
 
 int MemoSpanLayout::CaretIndex(qsizetype pos) const {
-    const int index = display_.IndexOf(pos - block_.start);
+    const int index = display_.IndexOf(pos - span_.start);
     if (preeditIndex_ >= 0 && index == preeditIndex_)
         return index + preeditCursor_;
     return LayoutIndex(pos);
@@ -66,7 +66,7 @@ qsizetype MemoSpanLayout::PosOfIndex(int index) const {
     if (preeditIndex_ >= 0 && index > preeditIndex_)
         index = std::max(preeditIndex_, index - preeditLength_);
     index = std::clamp(index, 0, int(display_.Text().size()));
-    return block_.start + display_.ByteAt(index);
+    return span_.start + display_.ByteAt(index);
 }
 
 int MemoSpanLayout::RowOf(qsizetype pos) const {
@@ -79,7 +79,7 @@ qsizetype MemoSpanLayout::RowStart(int row) const {
 }
 
 bool MemoSpanLayout::WrapsAfter(int row) const {
-    return row + 1 < Rows() || !block_.lastInLine;
+    return row + 1 < Rows() || !span_.lastInLine;
 }
 
 qsizetype MemoSpanLayout::RowEnd(int row) const {
@@ -106,7 +106,7 @@ qreal MemoSpanLayout::XOf(qsizetype pos) const {
 }
 
 void MemoSpanLayout::Move(qsizetype lineShift, qsizetype byteShift) {
-    block_.line += lineShift;
-    block_.start += byteShift;
-    block_.end += byteShift;
+    span_.line += lineShift;
+    span_.start += byteShift;
+    span_.end += byteShift;
 }
