@@ -2,6 +2,7 @@
 
 #include "document/text/DisplayCharset.h"
 #include "document/text/TextBuffer.h"
+#include "document/view/MemoAdvances.h"
 #include "document/view/MemoSpanLayout.h"
 #include "document/view/MemoWrapScan.h"
 
@@ -46,7 +47,7 @@ void MemoLineWrap::WrapChunk(const Context& context, qsizetype line, qsizetype l
     QByteArray scratch;
     const QByteArrayView bytes = context.buffer.Range(from, length, scratch);
     const bool endsLine = from + length == lineEnd;
-    const qint64 width = qRound64(context.width * 64);
+    const qint64 width = qRound64(context.width * MemoAdvances::UnitsPerPixel);
     for (qsizetype pos = 0;;) {
         const MemoWrapScan scan = ScanRow(bytes, pos, endsLine, width, context.advances);
         switch (scan.outcome) {

@@ -23,6 +23,6 @@ struct MemoWrapScan {
 };
 
 // Scans the row that starts at bytes[start]; endsLine tells whether the
-// bytes reach the end of the line. width is in 1/64 pixel.
+// bytes reach the end of the line. width is in MemoAdvances units.
 MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint64 width,
                      MemoAdvances& advances);
