@@ -1,7 +1,7 @@
 #include "document/view/MemoAdvances.h"
 
-#include <QtMath>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 

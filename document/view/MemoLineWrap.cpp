@@ -6,7 +6,6 @@
 #include "document/view/MemoSpanLayout.h"
 #include "document/view/MemoWrapScan.h"
 
-#include <QtMath>
 #include <algorithm>
 
 namespace {

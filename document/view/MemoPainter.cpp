@@ -8,6 +8,10 @@
 
 namespace {
 
+// A box's frame inside its cell; the half pixels centre its lines on pixels.
+constexpr qreal FrameInset = 1.5;
+constexpr qreal FrameTopInset = 2.5;
+
 struct Colours {
     QColor base, text, highlight, highlightedText;
 };
@@ -60,7 +64,7 @@ void PaintBoxes(QPainter& painter, const MemoSpanLayout& layout, QPointF origin,
             painter.fillRect(cell, selected ? colours.highlight : colours.base);
             const QColor ink = selected ? colours.highlightedText : colours.text;
             painter.setPen(ink);
-            const QRectF frame = cell.adjusted(1.5, 2.5, -1.5, -1.5);
+            const QRectF frame = cell.adjusted(FrameInset, FrameTopInset, -FrameInset, -FrameInset);
             painter.drawRect(frame);
             painter.drawText(frame, Qt::AlignCenter, box->label);
         }
@@ -110,8 +114,8 @@ void PaintMemo(QPainter& painter, const QRect& area, const QPalette& palette, Me
             if (state.showCaret && state.caret >= span->start && state.caret <= span->end &&
                 layout.Spans().At(state.caret) == *span) {
                 painter.setPen(colours.text);
-                spanLayout->Layout().drawCursor(&painter, origin,
-                                                spanLayout->CaretIndex(state.caret), 1);
+                spanLayout->Layout().drawCursor(
+                    &painter, origin, spanLayout->CaretIndex(state.caret), MemoStyle::CaretWidth);
             }
         }
         y += height;

@@ -121,7 +121,8 @@ QRect MemoView::CaretRect(qsizetype pos) {
     if (!y)
         return {};
     const qreal x = layout_.Get(row.span)->XOf(pos);
-    return QRect(MemoStyle::MarginLeft + qFloor(x), *y, 1, layout_.Style().rowHeight);
+    return QRect(MemoStyle::MarginLeft + qFloor(x), *y, MemoStyle::CaretWidth,
+                 layout_.Style().rowHeight);
 }
 
 void MemoView::Edited(qsizetype pos, qsizetype removed, qsizetype inserted) {

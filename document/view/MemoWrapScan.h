@@ -9,8 +9,8 @@ class MemoAdvances;
 // way the text layout wraps at word boundaries (or anywhere, for a word
 // wider than the row): rows break after spaces, which hang past the edge,
 // and inside words where the layout does, as after '!' or a hyphen. Plain
-// text is Latin letters without combining marks, digits, spaces and
-// . , ; : ! ? ' " - / ( ); anything else is left to the layout.
+// text is Latin letters without combining marks, digits, spaces and the
+// ASCII punctuation but $ % + \ | }; anything else is left to the layout.
 struct MemoWrapScan {
     enum class Outcome {
         Row,         // the row ends before next
