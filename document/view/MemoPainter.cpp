@@ -47,18 +47,18 @@ void PaintBoxes(QPainter& painter, const MemoSpanLayout& layout, QPointF origin,
         return;
     painter.setFont(style.boxFont);
     for (int row = 0; row < text.lineCount(); ++row) {
-        const QTextLine line = text.lineAt(row);
+        const QTextLine textLine = text.lineAt(row);
         const qreal top = origin.y() + row * style.rowHeight;
         if (top + style.rowHeight < area.top() || top > area.bottom())
             continue;
-        const int lineEnd = line.textStart() + line.textLength();
-        const qsizetype rowStart = layout.PosOfIndex(line.textStart()) - layout.Span().start;
+        const int rowEnd = textLine.textStart() + textLine.textLength();
+        const qsizetype rowStart = layout.PosOfIndex(textLine.textStart()) - layout.Span().start;
         for (auto box = display.BoxFrom(display.IndexOf(rowStart)); box != display.Boxes().end();
              ++box) {
             const int index = layout.LayoutIndex(layout.Span().start + display.ByteAt(box->index));
-            if (index >= lineEnd)
+            if (index >= rowEnd)
                 break;
-            const qreal x = origin.x() + line.cursorToX(index);
+            const qreal x = origin.x() + textLine.cursorToX(index);
             const QRectF cell(x, top, style.boxWidth, style.rowHeight);
             const bool selected = Selected(layout, index, state);
             painter.fillRect(cell, selected ? colours.highlight : colours.base);

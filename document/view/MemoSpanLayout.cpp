@@ -41,11 +41,11 @@ MemoSpanLayout::MemoSpanLayout(const MemoSpan& span, QByteArrayView bytes, const
 
     layout_.beginLayout();
     for (int row = 0;; ++row) {
-        QTextLine line = layout_.createLine();
-        if (!line.isValid())
+        QTextLine textLine = layout_.createLine();
+        if (!textLine.isValid())
             break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, row * style.rowHeight + style.ascent - line.ascent()));
+        textLine.setLineWidth(width);
+        textLine.setPosition(QPointF(0, row * style.rowHeight + style.ascent - textLine.ascent()));
     }
     layout_.endLayout();
 }
@@ -70,8 +70,8 @@ qsizetype MemoSpanLayout::PosOfIndex(int index) const {
 }
 
 int MemoSpanLayout::RowOf(qsizetype pos) const {
-    const QTextLine line = layout_.lineForTextPosition(LayoutIndex(pos));
-    return line.isValid() ? line.lineNumber() : Rows() - 1;
+    const QTextLine textLine = layout_.lineForTextPosition(LayoutIndex(pos));
+    return textLine.isValid() ? textLine.lineNumber() : Rows() - 1;
 }
 
 qsizetype MemoSpanLayout::RowStart(int row) const {
@@ -83,26 +83,26 @@ bool MemoSpanLayout::WrapsAfter(int row) const {
 }
 
 qsizetype MemoSpanLayout::RowEnd(int row) const {
-    const QTextLine line = layout_.lineAt(row);
-    int end = line.textStart() + line.textLength();
-    if (WrapsAfter(row) && end > line.textStart())
+    const QTextLine textLine = layout_.lineAt(row);
+    int end = textLine.textStart() + textLine.textLength();
+    if (WrapsAfter(row) && end > textLine.textStart())
         end = layout_.previousCursorPosition(end);
     return PosOfIndex(end);
 }
 
 qsizetype MemoSpanLayout::PosAtX(int row, qreal x) const {
-    const QTextLine line = layout_.lineAt(row);
-    int index = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
-    const int end = line.textStart() + line.textLength();
-    if (index >= end && WrapsAfter(row) && end > line.textStart())
+    const QTextLine textLine = layout_.lineAt(row);
+    int index = textLine.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    const int end = textLine.textStart() + textLine.textLength();
+    if (index >= end && WrapsAfter(row) && end > textLine.textStart())
         index = layout_.previousCursorPosition(end);
     return PosOfIndex(index);
 }
 
 qreal MemoSpanLayout::XOf(qsizetype pos) const {
     const int index = CaretIndex(pos);
-    const QTextLine line = layout_.lineForTextPosition(index);
-    return line.isValid() ? line.cursorToX(index) : 0;
+    const QTextLine textLine = layout_.lineForTextPosition(index);
+    return textLine.isValid() ? textLine.cursorToX(index) : 0;
 }
 
 void MemoSpanLayout::Move(qsizetype lineShift, qsizetype byteShift) {
