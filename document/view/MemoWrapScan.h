@@ -11,6 +11,9 @@ class MemoAdvances;
 // and inside words where the layout does, as after '!' or a hyphen. Plain
 // text is Latin letters without combining marks, digits, spaces and the
 // ASCII punctuation but $ % + \ | }; anything else is left to the layout.
+// It departs from the layout at ligatures (ff, fi, fl), at a slash before
+// < = > ~ ending a number after ( or -, and at a row's first word followed
+// by a space, whose ink past its last glyph the layout ignores.
 struct MemoWrapScan {
     enum class Outcome {
         Row,         // the row ends before next
