@@ -148,7 +148,7 @@ bench: test-deps
 # $(FUZZ_BUILD)/artifacts and fails the run once every target has had its turn.
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
-FUZZ_TARGETS       := line_breaks text_buffer clipboard_text load_save
+FUZZ_TARGETS       := line_breaks text_buffer clipboard_text load_save long_line_wrap
 
 define fuzz_run
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -36,13 +36,13 @@ void HandleInputMethod(MemoHost& memo, const QInputMethodEvent& event) {
     if (event.replacementLength() > 0 && selection.Empty()) {
         const auto layout = memo.Layout().At(selection.caret);
         const DisplayLine& display = layout->Display();
-        const int caret = display.IndexOf(selection.caret - layout->Block().start);
+        const int caret = display.IndexOf(selection.caret - layout->Span().start);
         // An input method may send any offsets; they are clamped without overflow.
         const qint64 size = display.Text().size();
         const int from = int(std::clamp<qint64>(qint64(caret) + event.replacementStart(), 0, size));
         const int to = int(std::clamp<qint64>(qint64(from) + event.replacementLength(), 0, size));
-        memo.Select(layout->Block().start + display.ByteAt(from),
-                    layout->Block().start + display.ByteAt(to));
+        memo.Select(layout->Span().start + display.ByteAt(from),
+                    layout->Span().start + display.ByteAt(to));
     }
     if (!event.commitString().isEmpty() || event.replacementLength() > 0)
         memo.TypeText(DisplayCharset::EncodeForDocument(event.commitString()));
@@ -53,9 +53,9 @@ QVariant QueryInputMethod(MemoHost& memo, Qt::InputMethodQuery query) {
     const MemoSelection selection = memo.Selection();
     const auto layout = memo.Layout().At(selection.caret);
     const DisplayLine& display = layout->Display();
-    const qsizetype blockStart = layout->Block().start;
+    const qsizetype spanStart = layout->Span().start;
     const auto indexOf = [&](qsizetype pos) {
-        return display.IndexOf(std::clamp(pos, blockStart, layout->Block().end) - blockStart);
+        return display.IndexOf(std::clamp(pos, spanStart, layout->Span().end) - spanStart);
     };
     switch (query) {
     case Qt::ImEnabled:

@@ -28,33 +28,33 @@ int Boundary(const QString& text, int index, QTextBoundaryFinder::BoundaryType t
 qsizetype MemoMotion::Step(qsizetype pos, Unit unit, bool forward) {
     const TextBuffer& buffer = document_.Buffer();
     const auto layout = layout_.At(pos);
-    const MemoSpan& block = layout->Block();
+    const MemoSpan& span = layout->Span();
     const DisplayLine& display = layout->Display();
-    const int index = display.IndexOf(pos - block.start);
+    const int index = display.IndexOf(pos - span.start);
     const auto type =
         unit == Unit::Grapheme ? QTextBoundaryFinder::Grapheme : QTextBoundaryFinder::Word;
     if (forward) {
         if (index < display.Text().size()) {
             const int next = Boundary(display.Text(), index, type, true, unit == Unit::Word);
-            return block.start + display.ByteAt(next);
+            return span.start + display.ByteAt(next);
         }
-        if (block.lastInLine && block.end < buffer.Size())
-            return block.end + LineBreakBytes;
-        return block.end;
+        if (span.lastInLine && span.end < buffer.Size())
+            return span.end + LineBreakBytes;
+        return span.end;
     }
     if (index > 0) {
         const int previous = Boundary(display.Text(), index, type, false, unit == Unit::Word);
-        return block.start + display.ByteAt(previous);
+        return span.start + display.ByteAt(previous);
     }
-    if (block.start == 0)
+    if (span.start == 0)
         return 0;
-    if (block.segment == 0)
-        return block.start - LineBreakBytes;
-    // From the end of the segment before, which pos itself does not belong to.
-    const auto before = layout_.Get(*layout_.Blocks().Previous(block));
+    if (span.index == 0)
+        return span.start - LineBreakBytes;
+    // From the end of the span before, which pos itself does not belong to.
+    const auto before = layout_.Get(*layout_.Spans().Previous(span));
     const QString& text = before->Display().Text();
     const int previous = Boundary(text, int(text.size()), type, false, unit == Unit::Word);
-    return before->Block().start + before->Display().ByteAt(previous);
+    return before->Span().start + before->Display().ByteAt(previous);
 }
 
 qsizetype MemoMotion::NextCharacter(qsizetype pos) {
@@ -72,36 +72,36 @@ qsizetype MemoMotion::PreviousWord(qsizetype pos) {
 
 qsizetype MemoMotion::RowStart(qsizetype pos) {
     const MemoRow row = layout_.RowAt(pos);
-    return layout_.Get(row.block)->RowStart(row.row);
+    return layout_.Get(row.span)->RowStart(row.row);
 }
 
 qsizetype MemoMotion::RowEnd(qsizetype pos) {
     const MemoRow row = layout_.RowAt(pos);
-    return layout_.Get(row.block)->RowEnd(row.row);
+    return layout_.Get(row.span)->RowEnd(row.row);
 }
 
 qsizetype MemoMotion::Rows(qsizetype pos, qsizetype count) {
     const MemoRow from = layout_.RowAt(pos);
     if (!column_)
-        column_ = layout_.Get(from.block)->XOf(pos);
+        column_ = layout_.Get(from.span)->XOf(pos);
     const MemoRow to = layout_.Walk(from, count);
-    if (to.block == from.block && to.row == from.row && count != 0)
+    if (to.span == from.span && to.row == from.row && count != 0)
         return count < 0 ? 0 : document_.Size();
-    return layout_.Get(to.block)->PosAtX(to.row, *column_);
+    return layout_.Get(to.span)->PosAtX(to.row, *column_);
 }
 
 std::pair<qsizetype, qsizetype> MemoMotion::WordAround(qsizetype pos) {
     const auto layout = layout_.At(pos);
-    const MemoSpan& block = layout->Block();
+    const MemoSpan& span = layout->Span();
     const DisplayLine& display = layout->Display();
-    int index = display.IndexOf(pos - block.start);
+    int index = display.IndexOf(pos - span.start);
     if (index >= display.Text().size() && index > 0)
         --index;
     const int start =
         index > 0 ? Boundary(display.Text(), index + 1, QTextBoundaryFinder::Word, false, false)
                   : 0;
     const int end = Boundary(display.Text(), index, QTextBoundaryFinder::Word, true, false);
-    return {block.start + display.ByteAt(start), block.start + display.ByteAt(end)};
+    return {span.start + display.ByteAt(start), span.start + display.ByteAt(end)};
 }
 
 std::pair<qsizetype, qsizetype> MemoMotion::LineAround(qsizetype pos) {

@@ -6,12 +6,17 @@
 
 namespace {
 
+constexpr char32_t Delete = 0x7F;
+constexpr char32_t LastC1Control = 0x9F;
+constexpr int HexDigits = 2;
+
+// The C0 controls but tab, DEL and the C1 controls.
 bool DrawnAsBox(char32_t code) {
-    return (code < 0x20 && code != '\t') || (code >= 0x7F && code <= 0x9F);
+    return (code < U' ' && code != U'\t') || (code >= Delete && code <= LastC1Control);
 }
 
 QString Hex(uint value) {
-    return QString::number(value, 16).toUpper().rightJustified(2, u'0');
+    return QString::number(value, 16).toUpper().rightJustified(HexDigits, u'0');
 }
 
 } // namespace

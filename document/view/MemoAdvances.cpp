@@ -1,11 +1,9 @@
 #include "document/view/MemoAdvances.h"
 
-#include <QtMath>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
-
-constexpr qreal Units = 64;
 
 QString TextOf(char32_t code) {
     return QString::fromUcs4(&code, 1);
@@ -21,7 +19,7 @@ MemoAdvances::MemoAdvances(const QFont& font) : metrics_(font) {
 
 // The shaped width, as the layout measures a run of text.
 int MemoAdvances::Width(const QString& text) const {
-    return qRound(metrics_.horizontalAdvance(text) * Units);
+    return qRound(metrics_.horizontalAdvance(text) * UnitsPerPixel);
 }
 
 int MemoAdvances::MeasureAdvance(char32_t code) const {
@@ -33,7 +31,7 @@ int MemoAdvances::MeasureOverhang(char32_t code) const {
     const QString text = TextOf(code);
     if (text.size() != 1)
         return 0;
-    return qRound(-std::min<qreal>(0, metrics_.rightBearing(text.front())) * Units);
+    return qRound(-std::min<qreal>(0, metrics_.rightBearing(text.front())) * UnitsPerPixel);
 }
 
 int MemoAdvances::MeasureKerning(char32_t first, char32_t second) {
@@ -65,7 +63,7 @@ const MemoAdvances::AsciiSteps& MemoAdvances::Steps(bool (*plain)(char32_t first
     for (char32_t second = 0; second < Ascii; ++second) {
         if (!plain(' ', second))
             continue;
-        steps->steps[Ascii * AsciiSteps::Columns + second] = Advance(second);
+        steps->steps[AsciiSteps::None * AsciiSteps::Columns + second] = Advance(second);
         overhang = std::max(overhang, Overhang(second));
         for (char32_t first = 0; first < Ascii; ++first) {
             if (!plain(first, second))
@@ -75,7 +73,9 @@ const MemoAdvances::AsciiSteps& MemoAdvances::Steps(bool (*plain)(char32_t first
             steps->steps[first * AsciiSteps::Columns + second] = pair + Advance(second);
         }
     }
-    steps->reach = kerning + overhang + int(Units);
+    // The kerning with the character after, the last glyph's ink, and a pixel
+    // to spare.
+    steps->reach = kerning + overhang + UnitsPerPixel;
     steps_ = std::move(steps);
     return *steps_;
 }

@@ -5,13 +5,18 @@
 #include <array>
 #include <memory>
 
-// Widths of characters in the text area's font, in the 1/64 pixel units the
-// text layout counts in: each character's advance, the kerning it takes
-// from the one after it, and the ink it puts past its advance. Measured once
-// per character and per pair, so that a long line can be wrapped without
-// being laid out.
+// Widths of characters in the text area's font, in the units the text
+// layout counts in: each character's advance, the kerning it takes from the
+// one after it, and the ink it puts past its advance. Measured once per
+// character and per pair, so that a long line can be wrapped without being
+// laid out.
 class MemoAdvances {
 public:
+    // The layout's fixed-point advances count 1/64 pixel.
+    static constexpr int UnitsPerPixel = 64;
+    // One past the last ASCII character.
+    static constexpr char32_t Ascii = 0x80;
+
     explicit MemoAdvances(const QFont& font);
 
     int Advance(char32_t code) {
@@ -44,20 +49,21 @@ public:
         return Other(code).overhang;
     }
 
-    // Kerning from the character before plus advance, for every pair of
-    // ASCII characters that plain tells (row Ascii: no character before);
-    // Stop for any other pair. reach is the most that the end of a row can need beyond
-    // the steps before it. For scanning plain text with no lookup that may
-    // have to measure.
+    // Kerning from the character before plus advance, for each pair of ASCII
+    // characters that plain accepts and for each with None before it; Stop
+    // for anything else. Any byte indexes it, so that plain text is summed
+    // without a test of its bytes or a lookup that may have to measure.
+    // reach is the most that the end of a row can need past the steps
+    // before it.
     struct AsciiSteps {
-        static constexpr int Columns = 256;
+        static constexpr int Columns = 256; // one for each byte value
+        static constexpr char32_t None = Ascii;
+        // More than any row is wide.
         static constexpr int Stop = 1 << 29;
-        std::array<int, (128 + 1) * Columns> steps;
+        std::array<int, (Ascii + 1) * Columns> steps;
         int reach;
     };
     const AsciiSteps& Steps(bool (*plain)(char32_t first, char32_t second));
-
-    static constexpr char32_t Ascii = 128;
 
 private:
     static constexpr int Unknown = -1 << 30;

@@ -7,16 +7,22 @@
 namespace {
 // Bound on the bytes of the kept layouts: many screens of ordinary text.
 constexpr qsizetype CacheBytes = 4 * 1024 * 1024;
+
+// What a kept layout counts for: its bytes, and one so that an empty line
+// counts too.
+qsizetype CachedBytes(const MemoSpan& span) {
+    return span.end - span.start + 1;
+}
 } // namespace
 
 MemoLayout::MemoLayout(const TextBuffer& buffer, const QFont& font)
-    : buffer_(buffer), style_(font), blocks_(buffer, style_) {
-    blocks_.Restyle(width_);
+    : buffer_(buffer), style_(font), spans_(buffer, style_) {
+    spans_.Restyle(width_);
 }
 
 void MemoLayout::SetFont(const QFont& font) {
     style_ = MemoStyle(font);
-    blocks_.Restyle(width_);
+    spans_.Restyle(width_);
     DropLayouts();
 }
 
@@ -25,15 +31,15 @@ void MemoLayout::SetWidth(qreal width) {
     if (width == width_)
         return;
     width_ = width;
-    blocks_.SetWidth(width_);
+    spans_.SetWidth(width_);
     DropLayouts();
 }
 
 void MemoLayout::SetPreedit(MemoPreedit preedit) {
     const auto drop = [this](qsizetype pos) {
         if (pos <= buffer_.Size()) {
-            const MemoSpan block = blocks_.At(pos);
-            cache_.erase({block.line, block.segment});
+            const MemoSpan span = spans_.At(pos);
+            cache_.erase({span.line, span.index});
         }
     };
     if (preedit_.Active())
@@ -44,7 +50,7 @@ void MemoLayout::SetPreedit(MemoPreedit preedit) {
 }
 
 void MemoLayout::Reset() {
-    blocks_.Reset();
+    spans_.Reset();
     DropLayouts();
 }
 
@@ -53,29 +59,29 @@ void MemoLayout::DropLayouts() {
     cachedBytes_ = 0;
 }
 
-std::shared_ptr<const MemoSpanLayout> MemoLayout::Get(const MemoSpan& block) {
-    const Key key{block.line, block.segment};
+std::shared_ptr<const MemoSpanLayout> MemoLayout::Get(const MemoSpan& span) {
+    const Key key{span.line, span.index};
     if (const auto found = cache_.find(key); found != cache_.end())
         return found->second;
     if (cachedBytes_ > CacheBytes)
         DropLayouts();
     QByteArray scratch;
-    const QByteArrayView bytes = buffer_.Range(block.start, block.end - block.start, scratch);
-    auto layout = std::make_shared<MemoSpanLayout>(block, bytes, style_, width_, preedit_);
+    const QByteArrayView bytes = buffer_.Range(span.start, span.end - span.start, scratch);
+    auto layout = std::make_shared<MemoSpanLayout>(span, bytes, style_, width_, preedit_);
     cache_.emplace(key, layout);
-    cachedBytes_ += block.end - block.start + 1;
+    cachedBytes_ += CachedBytes(span);
     return layout;
 }
 
 MemoRow MemoLayout::RowAt(qsizetype pos) {
     const auto layout = At(pos);
-    return {layout->Block(), layout->RowOf(pos)};
+    return {layout->Span(), layout->RowOf(pos)};
 }
 
 std::optional<MemoRow> MemoLayout::Next(const MemoRow& row) {
-    if (row.row + 1 < Get(row.block)->Rows())
-        return MemoRow{row.block, row.row + 1};
-    const auto next = blocks_.Next(row.block);
+    if (row.row + 1 < Get(row.span)->Rows())
+        return MemoRow{row.span, row.row + 1};
+    const auto next = spans_.Next(row.span);
     if (!next)
         return std::nullopt;
     return MemoRow{*next, 0};
@@ -83,8 +89,8 @@ std::optional<MemoRow> MemoLayout::Next(const MemoRow& row) {
 
 std::optional<MemoRow> MemoLayout::Previous(const MemoRow& row) {
     if (row.row > 0)
-        return MemoRow{row.block, row.row - 1};
-    const auto previous = blocks_.Previous(row.block);
+        return MemoRow{row.span, row.row - 1};
+    const auto previous = spans_.Previous(row.span);
     if (!previous)
         return std::nullopt;
     return MemoRow{*previous, Get(*previous)->Rows() - 1};
@@ -109,19 +115,19 @@ MemoRow MemoLayout::Walk(MemoRow row, qsizetype count) {
 void MemoLayout::Edited(const MemoChange& change) {
     const qsizetype lineShift = change.newLastLine - change.oldLastLine;
     const qsizetype byteShift = change.inserted - change.removed;
-    blocks_.Edited(change);
+    spans_.Edited(change);
     std::map<Key, std::shared_ptr<MemoSpanLayout>> kept;
     cachedBytes_ = 0;
     for (auto& [key, layout] : cache_) {
         const bool edited = key.first >= change.firstLine && key.first <= change.oldLastLine;
-        if (edited && !(key.first == change.firstLine && blocks_.Kept(layout->Block())))
+        if (edited && !(key.first == change.firstLine && spans_.Kept(layout->Span())))
             continue;
         Key newKey = key;
         if (key.first > change.oldLastLine) {
             layout->Move(lineShift, byteShift);
             newKey.first += lineShift;
         }
-        cachedBytes_ += layout->Block().end - layout->Block().start + 1;
+        cachedBytes_ += CachedBytes(layout->Span());
         kept.emplace(newKey, std::move(layout));
     }
     cache_ = std::move(kept);

@@ -11,34 +11,34 @@
 
 class TextBuffer;
 
-// A visual row: one row of a block's layout.
+// A visual row: one row of a span's layout.
 struct MemoRow {
-    MemoSpan block;
+    MemoSpan span;
     int row = 0;
 };
 
-// Lays out blocks on demand and keeps the recent ones; walks rows. Nothing
-// is laid out for a block that is not asked for.
+// Lays out spans on demand and keeps the recent ones; walks rows. Nothing
+// is laid out for a span that is not asked for.
 class MemoLayout {
 public:
     MemoLayout(const TextBuffer& buffer, const QFont& font);
 
     const MemoStyle& Style() const { return style_; }
-    MemoSpans& Blocks() { return blocks_; }
+    MemoSpans& Spans() { return spans_; }
     void SetFont(const QFont& font);
     void SetWidth(qreal width);
     void SetPreedit(MemoPreedit preedit);
     const MemoPreedit& Preedit() const { return preedit_; }
 
-    std::shared_ptr<const MemoSpanLayout> Get(const MemoSpan& block);
-    std::shared_ptr<const MemoSpanLayout> At(qsizetype pos) { return Get(blocks_.At(pos)); }
+    std::shared_ptr<const MemoSpanLayout> Get(const MemoSpan& span);
+    std::shared_ptr<const MemoSpanLayout> At(qsizetype pos) { return Get(spans_.At(pos)); }
 
     MemoRow RowAt(qsizetype pos);
     std::optional<MemoRow> Next(const MemoRow& row);
     std::optional<MemoRow> Previous(const MemoRow& row);
     // Moves up to count rows (negative: up); returns the row reached.
     MemoRow Walk(MemoRow row, qsizetype count);
-    qsizetype RowStart(const MemoRow& row) { return Get(row.block)->RowStart(row.row); }
+    qsizetype RowStart(const MemoRow& row) { return Get(row.span)->RowStart(row.row); }
 
     // Drops what the change made stale and moves what follows it.
     void Edited(const MemoChange& change);
@@ -51,7 +51,7 @@ private:
 
     const TextBuffer& buffer_;
     MemoStyle style_;
-    MemoSpans blocks_;
+    MemoSpans spans_;
     qreal width_ = 1;
     MemoPreedit preedit_;
     std::map<Key, std::shared_ptr<MemoSpanLayout>> cache_;

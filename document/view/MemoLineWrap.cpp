@@ -2,10 +2,10 @@
 
 #include "document/text/DisplayCharset.h"
 #include "document/text/TextBuffer.h"
+#include "document/view/MemoAdvances.h"
 #include "document/view/MemoSpanLayout.h"
 #include "document/view/MemoWrapScan.h"
 
-#include <QtMath>
 #include <algorithm>
 
 namespace {
@@ -46,7 +46,7 @@ void MemoLineWrap::WrapChunk(const Context& context, qsizetype line, qsizetype l
     QByteArray scratch;
     const QByteArrayView bytes = context.buffer.Range(from, length, scratch);
     const bool endsLine = from + length == lineEnd;
-    const qint64 width = qRound64(context.width * 64);
+    const qint64 width = qRound64(context.width * MemoAdvances::UnitsPerPixel);
     for (qsizetype pos = 0;;) {
         const MemoWrapScan scan = ScanRow(bytes, pos, endsLine, width, context.advances);
         switch (scan.outcome) {
@@ -81,14 +81,14 @@ void MemoLineWrap::LayOutWindow(const Context& context, qsizetype line, qsizetyp
         while (!endsLine && length > 1 && !DisplayCharset::CanStart(bytes[length]))
             --length;
         bytes = bytes.first(length);
-        MemoSpan block;
-        block.line = line;
-        block.start = from;
-        block.end = from + bytes.size();
-        block.lastInLine = endsLine;
-        const MemoSpanLayout layout(block, bytes, context.style, context.width, {});
+        MemoSpan window;
+        window.line = line;
+        window.start = from;
+        window.end = from + bytes.size();
+        window.lastInLine = endsLine;
+        const MemoSpanLayout layout(window, bytes, context.style, context.width, {});
         int usable = layout.Rows() - (endsLine ? 0 : 1);
-        while (!endsLine && usable > 0 && layout.RowStart(usable) > block.end - WindowMargin)
+        while (!endsLine && usable > 0 && layout.RowStart(usable) > window.end - WindowMargin)
             --usable;
         if (usable == 0 && !endsLine && size < MaxWindowBytes)
             continue;
@@ -97,7 +97,7 @@ void MemoLineWrap::LayOutWindow(const Context& context, qsizetype line, qsizetyp
         if (endsLine)
             complete_ = true;
         else if (usable == 0)
-            starts_.push_back(block.end - lineStart);
+            starts_.push_back(window.end - lineStart);
         return;
     }
 }

@@ -8,18 +8,22 @@
 
 namespace {
 
+// A box's frame inside its cell; the half pixels centre its lines on pixels.
+constexpr qreal FrameInset = 1.5;
+constexpr qreal FrameTopInset = 2.5;
+
 struct Colours {
     QColor base, text, highlight, highlightedText;
 };
 
 QList<QTextLayout::FormatRange> SelectionIn(const MemoSpanLayout& layout,
                                             const MemoPaintState& state, const Colours& colours) {
-    const MemoSpan& block = layout.Block();
+    const MemoSpan& span = layout.Span();
     if (!state.showSelection || state.selectionStart == state.selectionEnd ||
-        state.selectionEnd < block.start || state.selectionStart > block.end)
+        state.selectionEnd < span.start || state.selectionStart > span.end)
         return {};
-    const int from = layout.LayoutIndex(std::max(state.selectionStart, block.start));
-    const int to = layout.LayoutIndex(std::min(state.selectionEnd, block.end));
+    const int from = layout.LayoutIndex(std::max(state.selectionStart, span.start));
+    const int to = layout.LayoutIndex(std::min(state.selectionEnd, span.end));
     QTextLayout::FormatRange range;
     range.start = from;
     range.length = to - from;
@@ -43,24 +47,24 @@ void PaintBoxes(QPainter& painter, const MemoSpanLayout& layout, QPointF origin,
         return;
     painter.setFont(style.boxFont);
     for (int row = 0; row < text.lineCount(); ++row) {
-        const QTextLine line = text.lineAt(row);
+        const QTextLine textLine = text.lineAt(row);
         const qreal top = origin.y() + row * style.rowHeight;
         if (top + style.rowHeight < area.top() || top > area.bottom())
             continue;
-        const int lineEnd = line.textStart() + line.textLength();
-        const qsizetype rowStart = layout.PosOfIndex(line.textStart()) - layout.Block().start;
+        const int rowEnd = textLine.textStart() + textLine.textLength();
+        const qsizetype rowStart = layout.PosOfIndex(textLine.textStart()) - layout.Span().start;
         for (auto box = display.BoxFrom(display.IndexOf(rowStart)); box != display.Boxes().end();
              ++box) {
-            const int index = layout.LayoutIndex(layout.Block().start + display.ByteAt(box->index));
-            if (index >= lineEnd)
+            const int index = layout.LayoutIndex(layout.Span().start + display.ByteAt(box->index));
+            if (index >= rowEnd)
                 break;
-            const qreal x = origin.x() + line.cursorToX(index);
+            const qreal x = origin.x() + textLine.cursorToX(index);
             const QRectF cell(x, top, style.boxWidth, style.rowHeight);
             const bool selected = Selected(layout, index, state);
             painter.fillRect(cell, selected ? colours.highlight : colours.base);
             const QColor ink = selected ? colours.highlightedText : colours.text;
             painter.setPen(ink);
-            const QRectF frame = cell.adjusted(1.5, 2.5, -1.5, -1.5);
+            const QRectF frame = cell.adjusted(FrameInset, FrameTopInset, -FrameInset, -FrameInset);
             painter.drawRect(frame);
             painter.drawText(frame, Qt::AlignCenter, box->label);
         }
@@ -71,9 +75,9 @@ void PaintBoxes(QPainter& painter, const MemoSpanLayout& layout, QPointF origin,
 void PaintSelectedLineBreak(QPainter& painter, const MemoSpanLayout& layout, QPointF origin,
                             const MemoStyle& style, const MemoPaintState& state,
                             const Colours& colours) {
-    const MemoSpan& block = layout.Block();
-    if (!state.showSelection || !block.lastInLine || state.selectionStart > block.end ||
-        state.selectionEnd <= block.end)
+    const MemoSpan& span = layout.Span();
+    if (!state.showSelection || !span.lastInLine || state.selectionStart > span.end ||
+        state.selectionEnd <= span.end)
         return;
     const QTextLayout& text = layout.Layout();
     const int row = text.lineCount() - 1;
@@ -95,26 +99,26 @@ void PaintMemo(QPainter& painter, const QRect& area, const QPalette& palette, Me
     const MemoStyle& style = layout.Style();
     MemoRow first = view.TopRow();
     qreal y = MemoStyle::MarginTop - qreal(first.row) * style.rowHeight;
-    std::optional<MemoSpan> block = first.block;
+    std::optional<MemoSpan> span = first.span;
     const QRectF clip(area);
-    while (block && y < area.bottom()) {
-        const auto blockLayout = layout.Get(*block);
+    while (span && y < area.bottom()) {
+        const auto spanLayout = layout.Get(*span);
         const QPointF origin(MemoStyle::MarginLeft, y);
-        const qreal height = qreal(blockLayout->Rows()) * style.rowHeight;
+        const qreal height = qreal(spanLayout->Rows()) * style.rowHeight;
         if (y + height >= area.top()) {
             painter.setPen(colours.text);
-            blockLayout->Layout().draw(&painter, origin, SelectionIn(*blockLayout, state, colours),
-                                       clip);
-            PaintBoxes(painter, *blockLayout, origin, clip, style, state, colours);
-            PaintSelectedLineBreak(painter, *blockLayout, origin, style, state, colours);
-            if (state.showCaret && state.caret >= block->start && state.caret <= block->end &&
-                layout.Blocks().At(state.caret) == *block) {
+            spanLayout->Layout().draw(&painter, origin, SelectionIn(*spanLayout, state, colours),
+                                      clip);
+            PaintBoxes(painter, *spanLayout, origin, clip, style, state, colours);
+            PaintSelectedLineBreak(painter, *spanLayout, origin, style, state, colours);
+            if (state.showCaret && state.caret >= span->start && state.caret <= span->end &&
+                layout.Spans().At(state.caret) == *span) {
                 painter.setPen(colours.text);
-                blockLayout->Layout().drawCursor(&painter, origin,
-                                                 blockLayout->CaretIndex(state.caret), 1);
+                spanLayout->Layout().drawCursor(
+                    &painter, origin, spanLayout->CaretIndex(state.caret), MemoStyle::CaretWidth);
             }
         }
         y += height;
-        block = layout.Blocks().Next(*block);
+        span = layout.Spans().Next(*span);
     }
 }

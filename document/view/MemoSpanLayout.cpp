@@ -3,12 +3,12 @@
 #include <QTextOption>
 #include <algorithm>
 
-MemoSpanLayout::MemoSpanLayout(const MemoSpan& block, QByteArrayView bytes, const MemoStyle& style,
+MemoSpanLayout::MemoSpanLayout(const MemoSpan& span, QByteArrayView bytes, const MemoStyle& style,
                                qreal width, const MemoPreedit& preedit)
-    : block_(block), display_(bytes), layout_(display_.Text(), style.font) {
+    : span_(span), display_(bytes), layout_(display_.Text(), style.font) {
     QTextOption option;
-    option.setWrapMode(block.singleRow ? QTextOption::NoWrap
-                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(span.singleRow ? QTextOption::NoWrap
+                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(style.tabWidth);
     layout_.setTextOption(option);
     layout_.setCacheEnabled(true);
@@ -16,10 +16,10 @@ MemoSpanLayout::MemoSpanLayout(const MemoSpan& block, QByteArrayView bytes, cons
     QList<QTextLayout::FormatRange> formats;
     // A position where one row of a long line ends belongs to the next row.
     const bool holdsPreedit =
-        preedit.Active() && preedit.pos >= block.start &&
-        (preedit.pos < block.end || (preedit.pos == block.end && block.lastInLine));
+        preedit.Active() && preedit.pos >= span.start &&
+        (preedit.pos < span.end || (preedit.pos == span.end && span.lastInLine));
     if (holdsPreedit) {
-        preeditIndex_ = display_.IndexOf(preedit.pos - block.start);
+        preeditIndex_ = display_.IndexOf(preedit.pos - span.start);
         preeditLength_ = int(preedit.text.size());
         preeditCursor_ = preedit.cursor;
         layout_.setPreeditArea(preeditIndex_, preedit.text);
@@ -41,22 +41,22 @@ MemoSpanLayout::MemoSpanLayout(const MemoSpan& block, QByteArrayView bytes, cons
 
     layout_.beginLayout();
     for (int row = 0;; ++row) {
-        QTextLine line = layout_.createLine();
-        if (!line.isValid())
+        QTextLine textLine = layout_.createLine();
+        if (!textLine.isValid())
             break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, row * style.rowHeight + style.ascent - line.ascent()));
+        textLine.setLineWidth(width);
+        textLine.setPosition(QPointF(0, row * style.rowHeight + style.ascent - textLine.ascent()));
     }
     layout_.endLayout();
 }
 
 int MemoSpanLayout::LayoutIndex(qsizetype pos) const {
-    const int index = display_.IndexOf(pos - block_.start);
+    const int index = display_.IndexOf(pos - span_.start);
     return preeditIndex_ >= 0 && index > preeditIndex_ ? index + preeditLength_ : index;
 }
 
 int MemoSpanLayout::CaretIndex(qsizetype pos) const {
-    const int index = display_.IndexOf(pos - block_.start);
+    const int index = display_.IndexOf(pos - span_.start);
     if (preeditIndex_ >= 0 && index == preeditIndex_)
         return index + preeditCursor_;
     return LayoutIndex(pos);
@@ -66,12 +66,12 @@ qsizetype MemoSpanLayout::PosOfIndex(int index) const {
     if (preeditIndex_ >= 0 && index > preeditIndex_)
         index = std::max(preeditIndex_, index - preeditLength_);
     index = std::clamp(index, 0, int(display_.Text().size()));
-    return block_.start + display_.ByteAt(index);
+    return span_.start + display_.ByteAt(index);
 }
 
 int MemoSpanLayout::RowOf(qsizetype pos) const {
-    const QTextLine line = layout_.lineForTextPosition(LayoutIndex(pos));
-    return line.isValid() ? line.lineNumber() : Rows() - 1;
+    const QTextLine textLine = layout_.lineForTextPosition(LayoutIndex(pos));
+    return textLine.isValid() ? textLine.lineNumber() : Rows() - 1;
 }
 
 qsizetype MemoSpanLayout::RowStart(int row) const {
@@ -79,34 +79,34 @@ qsizetype MemoSpanLayout::RowStart(int row) const {
 }
 
 bool MemoSpanLayout::WrapsAfter(int row) const {
-    return row + 1 < Rows() || !block_.lastInLine;
+    return row + 1 < Rows() || !span_.lastInLine;
 }
 
 qsizetype MemoSpanLayout::RowEnd(int row) const {
-    const QTextLine line = layout_.lineAt(row);
-    int end = line.textStart() + line.textLength();
-    if (WrapsAfter(row) && end > line.textStart())
+    const QTextLine textLine = layout_.lineAt(row);
+    int end = textLine.textStart() + textLine.textLength();
+    if (WrapsAfter(row) && end > textLine.textStart())
         end = layout_.previousCursorPosition(end);
     return PosOfIndex(end);
 }
 
 qsizetype MemoSpanLayout::PosAtX(int row, qreal x) const {
-    const QTextLine line = layout_.lineAt(row);
-    int index = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
-    const int end = line.textStart() + line.textLength();
-    if (index >= end && WrapsAfter(row) && end > line.textStart())
+    const QTextLine textLine = layout_.lineAt(row);
+    int index = textLine.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    const int end = textLine.textStart() + textLine.textLength();
+    if (index >= end && WrapsAfter(row) && end > textLine.textStart())
         index = layout_.previousCursorPosition(end);
     return PosOfIndex(index);
 }
 
 qreal MemoSpanLayout::XOf(qsizetype pos) const {
     const int index = CaretIndex(pos);
-    const QTextLine line = layout_.lineForTextPosition(index);
-    return line.isValid() ? line.cursorToX(index) : 0;
+    const QTextLine textLine = layout_.lineForTextPosition(index);
+    return textLine.isValid() ? textLine.cursorToX(index) : 0;
 }
 
 void MemoSpanLayout::Move(qsizetype lineShift, qsizetype byteShift) {
-    block_.line += lineShift;
-    block_.start += byteShift;
-    block_.end += byteShift;
+    span_.line += lineShift;
+    span_.start += byteShift;
+    span_.end += byteShift;
 }

@@ -7,15 +7,15 @@
 
 #include <QTextLayout>
 
-// One block decoded and wrapped into rows of the same height (a row of a
+// One span decoded and wrapped into rows of the same height (a row of a
 // long line stays one row). Positions are document byte offsets within the
-// block.
+// span.
 class MemoSpanLayout {
 public:
-    MemoSpanLayout(const MemoSpan& block, QByteArrayView bytes, const MemoStyle& style, qreal width,
+    MemoSpanLayout(const MemoSpan& span, QByteArrayView bytes, const MemoStyle& style, qreal width,
                    const MemoPreedit& preedit);
 
-    const MemoSpan& Block() const { return block_; }
+    const MemoSpan& Span() const { return span_; }
     const DisplayLine& Display() const { return display_; }
     const QTextLayout& Layout() const { return layout_; }
     int Rows() const { return layout_.lineCount(); }
@@ -32,15 +32,14 @@ public:
     qsizetype PosOfIndex(int index) const;
     // The caret's index, inside the pre-edit text while there is one.
     int CaretIndex(qsizetype pos) const;
-    qsizetype TextSize() const { return qsizetype(display_.Text().size()); }
 
-    // Follows an edit before the block that moved it by whole lines and bytes.
+    // Follows an edit before the span that moved it by whole lines and bytes.
     void Move(qsizetype lineShift, qsizetype byteShift);
 
 private:
     bool WrapsAfter(int row) const;
 
-    MemoSpan block_;
+    MemoSpan span_;
     DisplayLine display_;
     QTextLayout layout_;
     int preeditIndex_ = -1;

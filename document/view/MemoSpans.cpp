@@ -33,25 +33,26 @@ MemoLineWrap& MemoSpans::WrapOf(qsizetype line, qsizetype offset, qsizetype rows
     return wrap;
 }
 
-MemoSpan MemoSpans::Make(qsizetype line, qsizetype segment) {
-    MemoSpan block;
-    block.line = line;
-    block.segment = segment;
-    block.start = buffer_.LineStart(line);
-    block.end = buffer_.LineEnd(line);
-    if (block.end - block.start <= LongLineBytes)
-        return block;
-    const qsizetype lineStart = block.start;
-    const MemoLineWrap& wrap = WrapOf(line, 0, segment + 2);
-    block.singleRow = true;
-    block.start = lineStart + wrap.Start(segment);
-    block.lastInLine = segment + 1 >= wrap.KnownRows();
-    if (!block.lastInLine)
-        block.end = lineStart + wrap.Start(segment + 1);
-    return block;
+MemoSpan MemoSpans::Make(qsizetype line, qsizetype index) {
+    MemoSpan span;
+    span.line = line;
+    span.index = index;
+    span.start = buffer_.LineStart(line);
+    span.end = buffer_.LineEnd(line);
+    if (span.end - span.start <= LongLineBytes)
+        return span;
+    const qsizetype lineStart = span.start;
+    // The next row's start too, which tells where this row ends.
+    const MemoLineWrap& wrap = WrapOf(line, 0, index + 2);
+    span.singleRow = true;
+    span.start = lineStart + wrap.Start(index);
+    span.lastInLine = index + 1 >= wrap.KnownRows();
+    if (!span.lastInLine)
+        span.end = lineStart + wrap.Start(index + 1);
+    return span;
 }
 
-qsizetype MemoSpans::SegmentCount(qsizetype line) {
+qsizetype MemoSpans::SpanCount(qsizetype line) {
     if (!Long(line))
         return 1;
     return WrapOf(line, 0, AllRows).KnownRows();
@@ -76,20 +77,20 @@ bool MemoSpans::Known(qsizetype pos) const {
     return wrap->second.Complete() || wrap->second.Start(wrap->second.KnownRows() - 1) > offset;
 }
 
-std::optional<MemoSpan> MemoSpans::Next(const MemoSpan& block) {
-    if (!block.lastInLine)
-        return Make(block.line, block.segment + 1);
-    if (block.line + 1 >= buffer_.LineCount())
+std::optional<MemoSpan> MemoSpans::Next(const MemoSpan& span) {
+    if (!span.lastInLine)
+        return Make(span.line, span.index + 1);
+    if (span.line + 1 >= buffer_.LineCount())
         return std::nullopt;
-    return Make(block.line + 1, 0);
+    return Make(span.line + 1, 0);
 }
 
-std::optional<MemoSpan> MemoSpans::Previous(const MemoSpan& block) {
-    if (block.segment > 0)
-        return Make(block.line, block.segment - 1);
-    if (block.line == 0)
+std::optional<MemoSpan> MemoSpans::Previous(const MemoSpan& span) {
+    if (span.index > 0)
+        return Make(span.line, span.index - 1);
+    if (span.line == 0)
         return std::nullopt;
-    return Make(block.line - 1, SegmentCount(block.line - 1) - 1);
+    return Make(span.line - 1, SpanCount(span.line - 1) - 1);
 }
 
 void MemoSpans::Edited(const MemoChange& change) {
@@ -108,9 +109,9 @@ void MemoSpans::Edited(const MemoChange& change) {
     wraps_ = std::move(kept);
 }
 
-bool MemoSpans::Kept(const MemoSpan& block) const {
-    if (!block.singleRow)
+bool MemoSpans::Kept(const MemoSpan& span) const {
+    if (!span.singleRow)
         return false;
-    const auto wrap = wraps_.find(block.line);
-    return wrap != wraps_.end() && block.segment + 1 < wrap->second.KnownRows();
+    const auto wrap = wraps_.find(span.line);
+    return wrap != wraps_.end() && span.index + 1 < wrap->second.KnownRows();
 }

@@ -12,15 +12,15 @@ class TextBuffer;
 struct MemoChange;
 struct MemoStyle;
 
-// A block is what is laid out in one piece: a whole line, wrapped by the
+// A span is what is laid out in one piece: a whole line, wrapped by the
 // layout, or for a line longer than LongLineBytes one row of it, wrapped by
 // the line's MemoLineWrap, so that a very long line is laid out only where it
 // is visible and its rows are found without laying it out.
 struct MemoSpan {
     qsizetype line = 0;
-    qsizetype segment = 0; // the row, for a row of a long line
-    qsizetype start = 0;   // first byte
-    qsizetype end = 0;     // one past the last byte, before the line's CR LF
+    qsizetype index = 0; // in its line: 0, or the row of a long line
+    qsizetype start = 0; // first byte
+    qsizetype end = 0;   // one past the last byte, before the line's CR LF
     bool lastInLine = true;
     bool singleRow = false; // already wrapped: laid out as one row
 
@@ -39,20 +39,20 @@ public:
     // Forgets every line's rows.
     void Reset() { wraps_.clear(); }
 
-    // The block holding pos; a line's end belongs to its last block.
+    // The span holding pos; a line's end belongs to its last span.
     MemoSpan At(qsizetype pos);
-    std::optional<MemoSpan> Next(const MemoSpan& block);
-    std::optional<MemoSpan> Previous(const MemoSpan& block);
-    MemoSpan Make(qsizetype line, qsizetype segment);
-    qsizetype SegmentCount(qsizetype line);
-    // Whether the block of pos is known without wrapping more of its line.
+    std::optional<MemoSpan> Next(const MemoSpan& span);
+    std::optional<MemoSpan> Previous(const MemoSpan& span);
+    MemoSpan Make(qsizetype line, qsizetype index);
+    qsizetype SpanCount(qsizetype line);
+    // Whether the span of pos is known without wrapping more of its line.
     bool Known(qsizetype pos) const;
 
     // Follows a change: rows of an edited long line before the edit stay.
     void Edited(const MemoChange& change);
-    // Whether the block kept its bytes and bounds through the last change of
+    // Whether the span kept its bytes and bounds through the last change of
     // its line.
-    bool Kept(const MemoSpan& block) const;
+    bool Kept(const MemoSpan& span) const;
 
 private:
     bool Long(qsizetype line) const;

@@ -21,4 +21,5 @@ struct MemoStyle {
 
     static constexpr int MarginLeft = 2;
     static constexpr int MarginTop = 1;
+    static constexpr int CaretWidth = 1;
 };

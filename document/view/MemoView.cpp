@@ -63,7 +63,7 @@ qsizetype MemoView::ClampTop(qsizetype pos) {
 bool MemoView::LastPageKnown() {
     const qsizetype lines = buffer_.LineCount();
     for (qsizetype line = lines - 1; line >= 0 && line >= lines - VisibleRows(); --line) {
-        if (!layout_.Blocks().Known(buffer_.LineEnd(line)))
+        if (!layout_.Spans().Known(buffer_.LineEnd(line)))
             return false;
     }
     return true;
@@ -97,7 +97,7 @@ std::optional<int> MemoView::RowY(const MemoRow& target) {
     MemoRow row = TopRow();
     const int rowHeight = layout_.Style().rowHeight;
     for (int y = MemoStyle::MarginTop; y < height_; y += rowHeight) {
-        if (row.block == target.block && row.row == target.row)
+        if (row.span == target.span && row.row == target.row)
             return y;
         const auto next = layout_.Next(row);
         if (!next)
@@ -112,7 +112,7 @@ qsizetype MemoView::PosAt(QPoint point) {
     const int offset = point.y() - MemoStyle::MarginTop;
     const qsizetype rows = offset >= 0 ? offset / rowHeight : -((-offset - 1) / rowHeight) - 1;
     const MemoRow row = layout_.Walk(TopRow(), rows);
-    return layout_.Get(row.block)->PosAtX(row.row, point.x() - MemoStyle::MarginLeft);
+    return layout_.Get(row.span)->PosAtX(row.row, point.x() - MemoStyle::MarginLeft);
 }
 
 QRect MemoView::CaretRect(qsizetype pos) {
@@ -120,8 +120,9 @@ QRect MemoView::CaretRect(qsizetype pos) {
     const auto y = RowY(row);
     if (!y)
         return {};
-    const qreal x = layout_.Get(row.block)->XOf(pos);
-    return QRect(MemoStyle::MarginLeft + qFloor(x), *y, 1, layout_.Style().rowHeight);
+    const qreal x = layout_.Get(row.span)->XOf(pos);
+    return QRect(MemoStyle::MarginLeft + qFloor(x), *y, MemoStyle::CaretWidth,
+                 layout_.Style().rowHeight);
 }
 
 void MemoView::Edited(qsizetype pos, qsizetype removed, qsizetype inserted) {

@@ -4,14 +4,19 @@
 #include "document/view/MemoAdvances.h"
 
 #include <QChar>
+#include <algorithm>
 #include <array>
-#include <tuple>
+#include <optional>
 
 namespace {
 
+constexpr char32_t Ascii = MemoAdvances::Ascii;
+
+// The kinds from Letter on make up units.
 enum class Kind : quint8 {
     Other,
     Space,
+    None, // no character: before the row, or at the end of the line
     Letter,
     Digit,
     Mark, // . , ; :
@@ -21,11 +26,10 @@ enum class Kind : quint8 {
     Slash,
     Open,
     Close,
-    None,
 };
 
-constexpr std::array<Kind, 128> AsciiKinds = [] {
-    std::array<Kind, 128> kinds{};
+constexpr std::array<Kind, Ascii> AsciiKinds = [] {
+    std::array<Kind, Ascii> kinds{};
     kinds.fill(Kind::Other);
     for (char c = 'a'; c <= 'z'; ++c)
         kinds[size_t(c)] = kinds[size_t(c - 'a' + 'A')] = Kind::Letter;
@@ -47,7 +51,7 @@ constexpr std::array<Kind, 128> AsciiKinds = [] {
 }();
 
 bool InUnit(Kind kind) {
-    return kind != Kind::Space && kind != Kind::None && kind != Kind::Other;
+    return kind >= Kind::Letter;
 }
 
 // Between two characters of a unit the layout may break or not; where that
@@ -73,13 +77,15 @@ constexpr Pair Between(Kind before, Kind at) {
     }
 }
 
-// Latin letters beyond ASCII, each one character on its own.
+// Latin letters beyond ASCII, each one character on its own: from U+00C0 to
+// the end of Latin Extended-B.
+constexpr char32_t LatinStart = 0xC0;
 constexpr char32_t LatinEnd = 0x250;
 
 Kind KindOf(char32_t code) {
-    if (code < 128)
+    if (code < Ascii)
         return AsciiKinds[code];
-    if (code >= 0xC0 && code < LatinEnd && QChar::isLetter(code))
+    if (code >= LatinStart && code < LatinEnd && QChar::isLetter(code))
         return Kind::Letter;
     return Kind::Other;
 }
@@ -100,182 +106,177 @@ bool OpensUnit(uchar before, uchar at) {
     return InUnit(previous) && InUnit(kind) && Between(previous, kind) == Pair::Breaks;
 }
 
-// Where the exact scan can take over from a quick pass over plain ASCII.
-struct SkimResult {
-    qsizetype at = -1; // a break opportunity
-    qint64 x = 0;      // the steps before it
+// The bytes a row is scanned in, and what measures them.
+struct Context {
+    QByteArrayView bytes;
+    const uchar* data;
+    qsizetype size;
+    bool endsLine;
+    qint64 width;
+    MemoAdvances& advances;
 };
+
+// Where the scan of a row stands. The row is measured in units, the pieces
+// between break opportunities (or single characters once wrapping
+// anywhere).
+struct RowScan {
+    qsizetype i = 0;     // the next character
+    qint64 x = 0;        // the glyphs before i, each with its kerning
+    qint64 spaces = 0;   // the run of spaces before i
+    bool placed = false; // a unit fitted on the row
+    qsizetype unitStart = 0;
+    char32_t previous = 0;
+    Kind previousKind = Kind::None;
+};
+
+struct Character {
+    char32_t code = 0;
+    int length = 1;
+    Kind kind = Kind::None;
+};
+
+// The rules of a row, one by one.
+
+// Where the layout may break between two characters.
+Pair PairOf(Kind before, Kind at) {
+    return InUnit(before) && InUnit(at) ? Between(before, at) : Pair::Joined;
+}
+
+// Whether the unit before a character ends at it.
+bool UnitEnds(Kind before, Kind at, Pair pair, bool anywhere) {
+    return InUnit(before) &&
+           (at == Kind::Space || at == Kind::None || anywhere || pair == Pair::Breaks);
+}
+
+qint64 KerningBefore(const RowScan& row, const Character& next, MemoAdvances& advances) {
+    if (row.previousKind == Kind::None || next.kind == Kind::None)
+        return 0;
+    return advances.Kerning(row.previous, next.code);
+}
+
+// Whether what stands before the next character is too wide: a unit that
+// ends there, with its last glyph's ink, or one that goes on, which only
+// grows from here.
+bool Overflows(const RowScan& row, qint64 kerning, bool unitEnds, const Context& text) {
+    const qint64 x = row.x + kerning;
+    if (unitEnds)
+        return x + text.advances.Overhang(row.previous) > text.width;
+    return InUnit(row.previousKind) && x > text.width;
+}
+
+// Spaces wider than the row end it in a way left to the layout.
+bool SpacesOverflow(const RowScan& row, const Character& next, int advance, qint64 width) {
+    return next.kind == Kind::Space && row.spaces + advance > width;
+}
+
+void Place(RowScan& row, const Character& next, qint64 kerning, bool unitEnds, int advance) {
+    if (unitEnds)
+        row.placed = true;
+    if (next.kind == Kind::Space) {
+        row.spaces += advance;
+    } else {
+        row.spaces = 0;
+        if (!InUnit(row.previousKind) || unitEnds)
+            row.unitStart = row.i;
+    }
+    row.x += kerning + advance;
+    row.previous = next.code;
+    row.previousKind = next.kind;
+    row.i += next.length;
+}
+
+// The row at a break opportunity that a quick pass found, x being the steps
+// before it.
+RowScan AtOpportunity(const Context& text, qsizetype start, qsizetype at, qint64 x) {
+    RowScan row{.i = at, .x = x, .unitStart = at};
+    row.previous = text.data[at - 1];
+    row.previousKind = AsciiKinds[row.previous];
+    // A unit ended before the opportunity unless only spaces lead to it.
+    row.placed = std::any_of(text.data + start, text.data + at, [](uchar c) { return c != ' '; });
+    return row;
+}
 
 // Sums the steps of plain ASCII, nothing else, until the width comes within
 // reach of the row's or other text comes; then goes back to the last break
 // opportunity. Every unit that ends before it fits, so the exact scan can
 // start there as if it had got there itself.
-SkimResult Skim(const uchar* data, qsizetype size, qsizetype start, qint64 width,
-                MemoAdvances& advances) {
+RowScan Skim(const Context& text, qsizetype start) {
     using Steps = MemoAdvances::AsciiSteps;
-    const Steps& table = advances.Steps(PlainPair);
-    const qint64 limit = width - table.reach;
+    const Steps& table = text.advances.Steps(PlainPair);
+    const uchar* data = text.data;
+    const qint64 limit = text.width - table.reach;
     qint64 x = 0;
     qsizetype i = start;
-    for (size_t row = size_t(MemoAdvances::Ascii) * Steps::Columns; i < size; ++i) {
-        const qint64 next = x + table.steps[row + data[i]];
+    // The steps after the character before i, in the table.
+    for (size_t before = size_t(Steps::None) * Steps::Columns; i < text.size; ++i) {
+        const qint64 next = x + table.steps[before + data[i]];
         if (next > limit)
             break;
         x = next;
-        row = size_t(data[i]) * Steps::Columns;
+        before = size_t(data[i]) * Steps::Columns;
     }
     // x is now the steps of [start, i).
     for (; i > start + 1; --i) {
-        const size_t row = size_t(data[i - 2]) * Steps::Columns;
+        x -= table.steps[size_t(data[i - 2]) * Steps::Columns + data[i - 1]];
         if (OpensUnit(data[i - 2], data[i - 1]))
-            return {i - 1, x - table.steps[row + data[i - 1]]};
-        x -= table.steps[row + data[i - 1]];
+            return AtOpportunity(text, start, i - 1, x);
     }
-    return {};
+    return {.i = start, .unitStart = start};
 }
 
-struct PlainState {
-    qint64 x;
-    qint64 spaces;
-    bool placed;
-    qsizetype unitStart;
-    char32_t previous;
-    Kind previousKind;
-};
-
-// Most bytes are plain ASCII, which this loop runs through while the units
-// fit. It stops before anything else, and before a
-// unit that does not fit, leaving each to the general steps with the state
-// as it was before that byte.
-qsizetype ScanPlain(const uchar* data, qsizetype size, qsizetype i, qint64 width,
-                    MemoAdvances& advances, PlainState& state) {
-    qint64 x = state.x, spaces = state.spaces;
-    bool placed = state.placed;
-    qsizetype unitStart = state.unitStart;
-    char32_t previous = state.previous;
-    Kind previousKind = state.previousKind;
-    for (; i < size && data[i] < 0x80; ++i) {
-        const char32_t code = data[i];
-        const Kind kind = AsciiKinds[code];
-        const bool inUnit = InUnit(previousKind);
-        const qint64 kerning = previousKind == Kind::None ? 0 : advances.Kerning(previous, code);
-        if (kind == Kind::Other) {
-            break;
-        } else if (kind == Kind::Space) {
-            if (inUnit && x + kerning + advances.Overhang(previous) > width)
-                break;
-            if (spaces + advances.Advance(code) > width)
-                break;
-            placed = placed || inUnit;
-            spaces += advances.Advance(code);
-        } else {
-            if (inUnit && (Between(previousKind, kind) != Pair::Joined || x + kerning > width))
-                break;
-            if (!inUnit)
-                unitStart = i;
-            spaces = 0;
-        }
-        x += kerning + advances.Advance(code);
-        previous = code;
-        previousKind = kind;
+// The character at i; nullopt when the bytes end before it, or before the
+// line does.
+std::optional<Character> CharacterAt(const Context& text, qsizetype i) {
+    if (i >= text.size) {
+        if (text.endsLine)
+            return Character{};
+        return std::nullopt;
     }
-    state = {x, spaces, placed, unitStart, previous, previousKind};
-    return i;
+    if (text.data[i] < Ascii)
+        return Character{text.data[i], 1, AsciiKinds[text.data[i]]};
+    const DisplayCharset::Step step = DisplayCharset::Decode(text.bytes, i);
+    if (!step.valid && !text.endsLine && text.size - i < MaxCharacterBytes)
+        return std::nullopt;
+    return Character{step.code, step.length, step.valid ? KindOf(step.code) : Kind::Other};
 }
 
 } // namespace
 
+// A unit that does not fit goes to the next row unless it is the row's
+// first; then the row is scanned again, wrapping anywhere.
 MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint64 width,
                      MemoAdvances& advances) {
     using Outcome = MemoWrapScan::Outcome;
-    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
-    const qsizetype size = bytes.size();
-    // The row is measured in units, the pieces between break opportunities
-    // (or single characters once wrapping anywhere); a unit that does not fit
-    // goes to the next row unless it is the row's first.
+    const Context text{bytes,        reinterpret_cast<const uchar*>(bytes.data()),
+                       bytes.size(), endsLine,
+                       width,        advances};
+    RowScan row = Skim(text, start);
     bool anywhere = false;
-    qint64 x = 0;        // the glyphs before i, each with its kerning
-    qint64 spaces = 0;   // the run of spaces before i
-    bool placed = false; // a unit fitted on the row
-    qsizetype unitStart = start;
-    char32_t previous = 0;
-    Kind previousKind = Kind::None;
-    qsizetype i = start;
-    if (const SkimResult skim = Skim(data, size, start, width, advances); skim.at > start) {
-        i = unitStart = skim.at;
-        x = skim.x;
-        previous = data[i - 1];
-        previousKind = AsciiKinds[previous];
-        // A unit ended before the opportunity unless only spaces lead to it.
-        for (qsizetype k = start; k < i && !placed; ++k)
-            placed = data[k] != ' ';
-    }
     for (;;) {
-        if (!anywhere) {
-            PlainState state{x, spaces, placed, unitStart, previous, previousKind};
-            i = ScanPlain(data, size, i, width, advances, state);
-            std::tie(x, spaces, placed, unitStart, previous, previousKind) =
-                std::tie(state.x, state.spaces, state.placed, state.unitStart, state.previous,
-                         state.previousKind);
-        }
-        char32_t code = 0;
-        int length = 1;
-        Kind kind = Kind::None;
-        if (i < size) {
-            if (data[i] < 0x80) {
-                code = data[i];
-                kind = AsciiKinds[code];
-            } else {
-                const DisplayCharset::Step step = DisplayCharset::Decode(bytes, i);
-                if (!step.valid && !endsLine && size - i < MaxCharacterBytes)
-                    return {Outcome::NeedsMore, i};
-                code = step.code;
-                length = step.length;
-                kind = step.valid ? KindOf(code) : Kind::Other;
-            }
-            if (kind == Kind::Other)
-                return {Outcome::NeedsLayout, i};
-            if (previousKind != Kind::None)
-                x += advances.Kerning(previous, code);
-        } else if (!endsLine) {
-            return {Outcome::NeedsMore, i};
-        }
-        const bool inUnit = InUnit(previousKind);
-        const Pair pair = inUnit && InUnit(kind) ? Between(previousKind, kind) : Pair::Joined;
+        const std::optional<Character> next = CharacterAt(text, row.i);
+        if (!next)
+            return {Outcome::NeedsMore, row.i};
+        if (next->kind == Kind::Other)
+            return {Outcome::NeedsLayout, row.i};
+        const Pair pair = PairOf(row.previousKind, next->kind);
         if (pair == Pair::Unknown)
-            return {Outcome::NeedsLayout, i};
-        const bool unitEnds = inUnit && (kind == Kind::Space || kind == Kind::None || anywhere ||
-                                         pair == Pair::Breaks);
-        const bool overflows = unitEnds ? x + advances.Overhang(previous) > width
-                                        : inUnit && x > width; // it only grows from here
-        if (overflows && placed)
-            return {Outcome::Row, unitStart};
-        if (overflows && !anywhere) {
-            anywhere = true;
-            i = start;
-            x = spaces = 0;
-            placed = false;
-            previousKind = Kind::None;
-            continue;
+            return {Outcome::NeedsLayout, row.i};
+        const qint64 kerning = KerningBefore(row, *next, advances);
+        const bool unitEnds = UnitEnds(row.previousKind, next->kind, pair, anywhere);
+        if (Overflows(row, kerning, unitEnds, text)) {
+            if (row.placed)
+                return {Outcome::Row, row.unitStart};
+            if (!anywhere) {
+                anywhere = true;
+                row = {.i = start, .unitStart = start};
+                continue;
+            }
         }
-        if (unitEnds)
-            placed = true;
-        if (kind == Kind::None)
-            return {Outcome::LineEnd, size};
-        const int advance = advances.Advance(code);
-        if (kind == Kind::Space) {
-            spaces += advance;
-            // Spaces wider than the row end it in a way left to the layout.
-            if (spaces > width)
-                return {Outcome::NeedsLayout, i};
-        } else {
-            spaces = 0;
-            if (!inUnit || unitEnds)
-                unitStart = i;
-        }
-        x += advance;
-        previous = code;
-        previousKind = kind;
-        i += length;
+        if (next->kind == Kind::None)
+            return {Outcome::LineEnd, text.size};
+        const int advance = advances.Advance(next->code);
+        if (SpacesOverflow(row, *next, advance, width))
+            return {Outcome::NeedsLayout, row.i};
+        Place(row, *next, kerning, unitEnds, advance);
     }
 }

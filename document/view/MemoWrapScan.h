@@ -9,8 +9,11 @@ class MemoAdvances;
 // way the text layout wraps at word boundaries (or anywhere, for a word
 // wider than the row): rows break after spaces, which hang past the edge,
 // and inside words where the layout does, as after '!' or a hyphen. Plain
-// text is Latin letters without combining marks, digits, spaces and
-// . , ; : ! ? ' " - / ( ); anything else is left to the layout.
+// text is Latin letters without combining marks, digits, spaces and the
+// ASCII punctuation but $ % + \ | }; anything else is left to the layout.
+// It departs from the layout at ligatures (ff, fi, fl), at a slash before
+// < = > ~ ending a number after ( or -, and at a row's first word followed
+// by a space, whose ink past its last glyph the layout ignores.
 struct MemoWrapScan {
     enum class Outcome {
         Row,         // the row ends before next
@@ -23,6 +26,6 @@ struct MemoWrapScan {
 };
 
 // Scans the row that starts at bytes[start]; endsLine tells whether the
-// bytes reach the end of the line. width is in 1/64 pixel.
+// bytes reach the end of the line. width is in MemoAdvances units.
 MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint64 width,
                      MemoAdvances& advances);

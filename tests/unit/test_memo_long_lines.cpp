@@ -37,9 +37,9 @@ qreal WrapWidth(TMemo& memo) {
 
 // Row starts up to upTo as the text area lays out a short line of the bytes.
 Starts LayoutRowStarts(const QByteArray& bytes, qreal width, qsizetype upTo) {
-    MemoSpan block;
-    block.end = bytes.size();
-    const MemoSpanLayout layout(block, bytes, MemoStyle(TestFont()), width, {});
+    MemoSpan span;
+    span.end = bytes.size();
+    const MemoSpanLayout layout(span, bytes, MemoStyle(TestFont()), width, {});
     Starts starts;
     for (int row = 0; row < layout.Rows() && layout.RowStart(row) <= upTo; ++row)
         starts.push_back(layout.RowStart(row));
@@ -148,14 +148,14 @@ void MemoLongLinesTest::an_edit_rewraps_from_its_row_and_keeps_the_rows_before()
     MemoLayout& layout = memo_->Layout();
     const qsizetype edit = LineBytes / 2;
     const MemoRow early = layout.RowAt(edit - 2000);
-    const auto earlyLayout = layout.Get(early.block);
+    const auto earlyLayout = layout.Get(early.span);
     const Starts before = ViewRowStarts(*memo_, 0, line.size());
 
     // Deleting a word can pull the next word back onto the row before.
     memo_->Select(edit, edit + 12);
     Press(*memo_, "Delete");
     line.remove(edit, 12);
-    QCOMPARE(layout.Get(early.block), earlyLayout);
+    QCOMPARE(layout.Get(early.span), earlyLayout);
     const Starts after = ViewRowStarts(*memo_, 0, line.size());
     const auto firstChanged =
         std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first;
@@ -223,7 +223,7 @@ void MemoLongLinesTest::text_end_and_start_of_a_long_line() {
     Press(*memo_, "Home, Shift+End");
     QCOMPARE(memo_->Selection().End(), line.size() + 1);
     Press(*memo_, "Up");
-    QVERIFY(layout.RowAt(memo_->Selection().caret).block.segment == last.block.segment - 1);
+    QVERIFY(layout.RowAt(memo_->Selection().caret).span.index == last.span.index - 1);
 
     Press(*memo_, "Ctrl+Home");
     QCOMPARE(memo_->Selection().caret, 0);

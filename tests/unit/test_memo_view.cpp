@@ -41,7 +41,7 @@ private slots:
     void deleting_everything_returns_the_view_to_the_top();
     void the_bar_of_a_long_text_ends_at_its_last_page_data() { SpareRowPixels(); }
     void the_bar_of_a_long_text_ends_at_its_last_page();
-    void a_line_longer_than_a_segment_moves_and_edits_like_any_other();
+    void a_line_laid_out_in_spans_moves_and_edits_like_any_other();
     void selection_is_drawn_only_with_the_focus();
 
 private:
@@ -99,12 +99,12 @@ void MemoViewTest::deleting_everything_returns_the_view_to_the_top() {
     QCOMPARE(memo_->Text(), QByteArrayView(Lines(300)));
 }
 
-void MemoViewTest::a_line_longer_than_a_segment_moves_and_edits_like_any_other() {
+void MemoViewTest::a_line_laid_out_in_spans_moves_and_edits_like_any_other() {
     QByteArray line;
     while (line.size() < 3 * MemoSpans::LongLineBytes)
         line += "abcdefg ";
     memo_->SetText(line + "\r\nnext");
-    const qsizetype bound = memo_->Layout().Blocks().At(MemoSpans::LongLineBytes + 100).start;
+    const qsizetype bound = memo_->Layout().Spans().At(MemoSpans::LongLineBytes + 100).start;
     QVERIFY(bound > 0 && bound <= MemoSpans::LongLineBytes + 100);
 
     memo_->Select(bound, bound);
@@ -117,7 +117,7 @@ void MemoViewTest::a_line_longer_than_a_segment_moves_and_edits_like_any_other()
     QCOMPARE(memo_->Selection().caret, bound - 8);
 
     // Row by row through the whole line, every row further on; again after an
-    // edit in a later segment, which keeps the layout of the earlier ones.
+    // edit in a later span, which keeps the layout of the earlier ones.
     for (int pass = 0; pass < 2; ++pass) {
         Press(*memo_, "Ctrl+Home");
         qsizetype previous = 0;

@@ -1,0 +1,237 @@
+// The wrap of a long line from measured advances against the text layout:
+// on plain text, which the scan claims to wrap by itself, every row must
+// start where QTextLayout starts it, both row by row through ScanRow and
+// through the line's MemoLineWrap, and the scan must never hand the text
+// to the layout.
+//
+// Input: one byte choosing the font, two the row width, then one byte per
+// piece of text.
+
+#include "document/text/TextBuffer.h"
+#include "document/view/MemoAdvances.h"
+#include "document/view/MemoLineWrap.h"
+#include "document/view/MemoStyle.h"
+#include "document/view/MemoWrapScan.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QList>
+#include <QString>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Starts = std::vector<qsizetype>;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "long line wrap: %s\n", what);
+    std::abort();
+}
+
+constexpr const char* Families[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"};
+constexpr int Sizes = 16;
+constexpr int SmallestSize = 7;
+// Four spaces of the largest font fit, so that no run of spaces is wider
+// than a row: the scan leaves those to the layout.
+constexpr int NarrowestWidth = 64;
+constexpr int Widths = 1200;
+constexpr int MaxSpaces = 4;
+// The piece byte's high bit adds a space after the piece.
+constexpr uint8_t SpaceAfter = 0x80;
+
+// Letters (Latin beyond ASCII too), digits, spaces and the punctuation the
+// scan knows, with pairs that kern.
+constexpr const char* Pieces[] = {
+    "a",        "lorem",    "ipsum",    "W",        "AVA",      "To",       "Te",       "Yo",
+    "LT",       "rn",       "f",        "of",       "quick",    "Wy",       "x",        "mm",
+    "\xC3\xA9", "\xC5\x99", "\xC5\xBE", "\xC5\xAF", "\xC3\x9F", "\xC5\x81", "\xC3\xB1", "\xC5\x93",
+    "\xC7\x86", "\xC8\xB7", "\xC3\x86", "\xC4\xB0", "\xC4\xB1", "\xC3\xBE", "0",        "1",
+    "42",       "1999",     " ",        " ",        " ",        "  ",       ".",        ",",
+    ";",        ":",        "!",        "?",        "'",        "\"",       "-",        "/",
+    "(",        ")",        "[",        "]",        "{",        "#",        "&",        "*",
+    "<",        "=",        ">",        "@",        "^",        "_",        "`",        "~",
+};
+
+bool Digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// What measures a font, and the pieces whose glyphs keep their ink within
+// their advances: the layout ignores the ink of a row's first word where a
+// space follows it, and the scan does not.
+struct Measures {
+    explicit Measures(const QFont& font) : style(font), advances(font) {
+        for (const char* piece : Pieces) {
+            const QList<uint> codes = QString::fromUtf8(piece).toUcs4();
+            if (std::all_of(codes.begin(), codes.end(),
+                            [this](uint code) { return advances.Overhang(code) == 0; }))
+                pieces.emplace_back(piece);
+        }
+    }
+    MemoStyle style;
+    MemoAdvances advances;
+    std::vector<QByteArray> pieces;
+};
+
+Measures& MeasuresOf(uint8_t byte) {
+    static std::map<size_t, std::unique_ptr<Measures>> known;
+    const size_t choice = byte % (std::size(Families) * Sizes);
+    auto& measures = known[choice];
+    if (!measures) {
+        QFont font(QString::fromLatin1(Families[choice % std::size(Families)]));
+        font.setPixelSize(SmallestSize + choice / std::size(Families) % Sizes);
+        measures = std::make_unique<Measures>(font);
+    }
+    return *measures;
+}
+
+// Text the scan wraps by itself, without what it leaves to the layout or
+// where it departs from it: no digit follows . , ; : or /, as the break
+// before it depends on more than the pair; no < = > ~ follows a slash; no f
+// comes before f, i or l, which the DejaVu faces join; and no run of spaces
+// is longer than MaxSpaces.
+bool Plain(const QByteArray& text, const QByteArray& piece) {
+    if (text.isEmpty())
+        return true;
+    const char last = text.back();
+    if (Digit(piece.front()) && QByteArrayView(".,;:/").contains(last))
+        return false;
+    if (last == '/' && QByteArrayView("<=>~").contains(piece.front()))
+        return false;
+    if (last == 'f' && QByteArrayView("fil").contains(piece.front()))
+        return false;
+    qsizetype spaces = 0;
+    while (spaces < text.size() && text[text.size() - 1 - spaces] == ' ')
+        ++spaces;
+    qsizetype leading = 0;
+    while (leading < piece.size() && piece[leading] == ' ')
+        ++leading;
+    return leading < piece.size() ? spaces + leading <= MaxSpaces
+                                  : spaces + piece.size() <= MaxSpaces;
+}
+
+QByteArray Text(const uint8_t* data, size_t size, const std::vector<QByteArray>& pieces) {
+    QByteArray text;
+    for (size_t i = 0; i < size; ++i) {
+        QByteArray piece = pieces[(data[i] & ~SpaceAfter) % pieces.size()];
+        if (data[i] & SpaceAfter)
+            piece += ' ';
+        if (Plain(text, piece))
+            text += piece;
+    }
+    return text;
+}
+
+// Row starts as the layout wraps the whole line, in bytes.
+Starts LayoutStarts(const QByteArray& text, const QFont& font, qreal width) {
+    const QString string = QString::fromUtf8(text);
+    // Every piece is one UTF-16 unit per character.
+    std::vector<qsizetype> byteAt;
+    for (qsizetype pos = 0; pos < text.size(); ++pos)
+        if ((uchar(text[pos]) & 0xC0) != 0x80)
+            byteAt.push_back(pos);
+    byteAt.push_back(text.size());
+    if (qsizetype(byteAt.size()) != string.size() + 1)
+        Fail("a piece is not one UTF-16 unit per character");
+
+    QTextLayout layout(string, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(width);
+    layout.endLayout();
+    Starts starts;
+    for (int row = 0; row < layout.lineCount(); ++row)
+        starts.push_back(byteAt[size_t(layout.lineAt(row).textStart())]);
+    return starts;
+}
+
+Starts ScannedStarts(const QByteArray& text, qreal width, MemoAdvances& advances) {
+    const qint64 units = qRound64(width * MemoAdvances::UnitsPerPixel);
+    Starts starts{0};
+    for (;;) {
+        const MemoWrapScan scan = ScanRow(text, starts.back(), true, units, advances);
+        if (scan.outcome == MemoWrapScan::Outcome::LineEnd)
+            return starts;
+        if (scan.outcome != MemoWrapScan::Outcome::Row)
+            Fail("the scan left plain text to the layout");
+        if (scan.next <= starts.back())
+            Fail("a row does not move on");
+        starts.push_back(scan.next);
+    }
+}
+
+Starts WrappedStarts(const QByteArray& text, qreal width, Measures& measures) {
+    TextBuffer buffer;
+    buffer.Assign(text);
+    MemoLineWrap wrap;
+    constexpr qsizetype AllRows = std::numeric_limits<qsizetype>::max();
+    wrap.Extend({buffer, measures.style, measures.advances, width}, 0, text.size(), AllRows);
+    if (!wrap.Complete())
+        Fail("the wrap did not reach the line's end");
+    Starts starts;
+    for (qsizetype row = 0; row < wrap.KnownRows(); ++row)
+        starts.push_back(wrap.Start(row));
+    return starts;
+}
+
+void PrintStarts(const char* name, const Starts& starts) {
+    std::fprintf(stderr, "%s:", name);
+    for (const qsizetype start : starts)
+        std::fprintf(stderr, " %lld", static_cast<long long>(start));
+    std::fprintf(stderr, "\n");
+}
+
+void Compare(const Starts& expected, const Starts& found, const char* name) {
+    if (found == expected)
+        return;
+    PrintStarts("layout", expected);
+    PrintStarts(name, found);
+    Fail("rows start elsewhere than the layout's");
+}
+
+struct Session {
+    Session() {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+
+    int argc = 1;
+    char name[5] = "fuzz";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QGuiApplication> application;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static Session session;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    constexpr size_t Header = 3;
+    if (size < Header)
+        return 0;
+    Measures& measures = MeasuresOf(data[0]);
+    const qreal width = NarrowestWidth + ((data[1] << 8) | data[2]) % Widths;
+    const QByteArray text = Text(data + Header, size - Header, measures.pieces);
+
+    const Starts expected = LayoutStarts(text, measures.style.font, width);
+    Compare(expected, ScannedStarts(text, width, measures.advances), "scan");
+    Compare(expected, WrappedStarts(text, width, measures), "line wrap");
+    return 0;
+}
