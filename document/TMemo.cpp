@@ -102,9 +102,6 @@ void TMemo::Clear() {
 qsizetype TMemo::TextLength() const {
     return document_.Size();
 }
-QByteArrayView TMemo::Text() {
-    return document_.Contiguous();
-}
 bool TMemo::CanHold(qsizetype bytes) const {
     return MemoCanHold(bytes);
 }

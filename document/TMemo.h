@@ -41,8 +41,6 @@ public:
     void PasteFromClipboard() override;
 
     qsizetype TextLength() const;
-    // The whole text, made contiguous; valid until the next change.
-    QByteArrayView Text();
     // Whether a text of this many bytes can be taken without exhausting memory.
     bool CanHold(qsizetype bytes) const;
     // Takes the bytes up to the first NUL as the whole text: caret at the

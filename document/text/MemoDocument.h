@@ -44,6 +44,7 @@ public:
     // after the inserted bytes.
     void Replace(qsizetype pos, qsizetype length, QByteArrayView bytes);
     void Assign(IndexedText text);
+    // For tests: the program never needs the text in one piece.
     QByteArrayView Contiguous() { return buffer_.Contiguous(); }
 
     // The position itself, or the start of the CR LF it would split.

@@ -52,7 +52,7 @@ public:
     void Assign(QByteArray text) { Assign(Index(std::move(text))); }
     void Clear();
     // The whole text, made one piece if it is not; valid until the next
-    // change.
+    // change. For tests and the fuzz models: the program never needs it.
     QByteArrayView Contiguous();
     // The whole text in order as the fewest views: for writing it out
     // without the cost of Contiguous. Valid until the next change.

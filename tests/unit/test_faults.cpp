@@ -13,6 +13,7 @@
 #include "document/files/TFileStream.h"
 #include "file_fixture.h"
 #include "held_pages.h"
+#include "memo_text.h"
 #include "privileges.h"
 
 #include <QDir>
@@ -308,7 +309,7 @@ void FaultsTest::read_only_file_system_refuses_the_save() {
              refused.arg(Path("disk/new")));
     QCOMPARE(Entries(Path("disk")), QStringList({"existing"}));
     Lines().LoadFromFile(existing);
-    QCOMPARE(memo_->Text().toByteArray(), QByteArray("old\r\n"));
+    QCOMPARE(WholeText(*memo_), QByteArray("old\r\n"));
 }
 
 // The new content of the killed saves: several pieces and a part of one.
@@ -425,7 +426,7 @@ void FaultsTest::file_growing_while_read_gives_a_prefix() {
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     QCOMPARE(failure, QString());
-    const QByteArray held = memo_->Text().toByteArray();
+    const QByteArray held = WholeText(*memo_);
     QVERIFY(held.size() >= 8 * 1024 * 1024);
     QVERIFY(ReadFile(path).startsWith(held));
 }
@@ -454,7 +455,7 @@ void FaultsTest::file_shrinking_while_read_gives_a_prefix() {
     QCOMPARE(stream.measured, qint64(content.size()));
     QCOMPARE(QFileInfo(path).size(), cut);
     QCOMPARE(memo_->TextLength(), qsizetype(cut));
-    QVERIFY(memo_->Text() == QByteArrayView(content).first(cut));
+    QCOMPARE(WholeText(*memo_), content.first(cut));
 }
 
 // The parts of a large read run on threads of their own. Another program
@@ -573,7 +574,7 @@ void FaultsTest::memory_limit_refuses_the_text_without_dying() {
         rlimit limit{rlim_t(ProcessMemory("VmSize:")) + headroom, RLIM_INFINITY};
         ::setrlimit(RLIMIT_AS, &limit);
         const QByteArray report = FailureOf([&] { Lines().LoadFromFile(path); }).toUtf8();
-        return report + '\n' + memo_->Text().toByteArray();
+        return report + '\n' + WholeText(*memo_);
     });
     qInfo("under the limit: %s", end.output.split('\n').value(0).constData());
     QVERIFY2(end.signal == 0, qPrintable(QStringLiteral("killed by signal %1").arg(end.signal)));
@@ -595,7 +596,7 @@ void FaultsTest::container_memory_limit_refuses_the_text_without_dying() {
     const ChildEnd end = InChild([&] {
         std::ofstream(QFile::encodeName(group + "/cgroup.procs").constData()) << ::getpid();
         const QByteArray report = FailureOf([&] { Lines().LoadFromFile(path); }).toUtf8();
-        return report + '\n' + memo_->Text().toByteArray();
+        return report + '\n' + WholeText(*memo_);
     });
     QDir().rmdir(group);
     QVERIFY2(end.signal == 0, qPrintable(QStringLiteral("killed by signal %1").arg(end.signal)));
@@ -641,7 +642,7 @@ void FaultsTest::names_of_non_files_fail_at_once() {
                 return QByteArray("<no pipe>");
             const QByteArray load = FailureOf([&] { Lines().LoadFromFile(path); }).toUtf8();
             const QByteArray save = FailureOf([&] { Lines().SaveToFile(path); }).toUtf8();
-            return load + '\n' + save + '\n' + memo_->Text().toByteArray();
+            return load + '\n' + save + '\n' + WholeText(*memo_);
         },
         10);
     ::close(socket);

@@ -10,6 +10,7 @@
 #include "document/files/TFileStream.h"
 #include "document/text/TextBuffer.h"
 #include "file_fixture.h"
+#include "memo_text.h"
 #include "privileges.h"
 
 #include <QDir>
@@ -26,10 +27,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray Held(const TMemo& memo) {
-    return memo.Buffer().Slice(0, memo.TextLength());
-}
-
 // A stream over bytes in memory whose seek back from its end does not get
 // there: it stays at the end and reports `back`.
 class StuckStream : public TStream {
@@ -103,7 +100,7 @@ void FileFailuresTest::a_stream_that_cannot_seek_back_fails_the_load() {
     StuckStream stream("some\r\ntext", back);
     QCOMPARE(FailureOf([&] { memo_->Lines()->LoadFromStream(stream); }),
              QStringLiteral("EReadError: Stream read error"));
-    QCOMPARE(Held(*memo_), QByteArray("kept"));
+    QCOMPARE(WholeText(*memo_), QByteArray("kept"));
 }
 
 void FileFailuresTest::a_folder_that_cannot_be_flushed_fails_the_save_data() {

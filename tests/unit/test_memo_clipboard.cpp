@@ -1,3 +1,4 @@
+#include "memo_text.h"
 #include "test_memo_fixture.h"
 
 #include "document/text/TextBuffer.h"
@@ -130,7 +131,7 @@ void MemoClipboardTest::bytes_survive_copy_and_paste_between_text_areas() {
     memo_->CopyToClipboard();
     auto other = ShownMemo();
     other->PasteFromClipboard();
-    QCOMPARE(other->Text(), QByteArrayView(odd));
+    QCOMPARE(WholeText(*other), odd);
 }
 
 QTEST_MAIN(MemoClipboardTest)

@@ -1,3 +1,4 @@
+#include "memo_text.h"
 #include "test_memo_fixture.h"
 
 #include "document/text/MemoCapacity.h"
@@ -179,7 +180,7 @@ void MemoKeysTest::rows_of_a_wrapped_line() {
     memo_->resize(200, 300);
     Press(*memo_, "Ctrl+Home, Down");
     QVERIFY(memo_->Selection().caret < secondRow);
-    QCOMPARE(memo_->Text(), QByteArrayView(line));
+    QCOMPARE(WholeText(*memo_), line);
 }
 
 void MemoKeysTest::page_keys_move_by_a_screen() {
@@ -280,7 +281,7 @@ void MemoKeysTest::set_text_takes_the_buffer_without_copying() {
     QByteArray text(1 << 20, 'x');
     const char* bytes = text.constData();
     QVERIFY(memo_->SetText(std::move(text)));
-    QCOMPARE(memo_->Text().constData(), bytes);
+    QCOMPARE(memo_->Buffer().Pieces().front().data(), bytes);
     QCOMPARE(memo_->verticalScrollBar()->value(), 0);
 }
 
@@ -289,7 +290,7 @@ void MemoKeysTest::bytes_that_do_not_decode_stay_untouched() {
     memo_->SetText(invalid);
     Press(*memo_, "Ctrl+End");
     QTest::keyClicks(memo_.get(), "z");
-    QCOMPARE(memo_->Text(), QByteArrayView(invalid + "z"));
+    QCOMPARE(WholeText(*memo_), invalid + "z");
     memo_->update();
     QVERIFY(QTest::qWaitForWindowExposed(memo_.get()));
     Press(*memo_, "Ctrl+Home");

@@ -6,6 +6,7 @@
 #include "document/files/ParallelRead.h"
 #include "document/files/TFileStream.h"
 #include "file_fixture.h"
+#include "memo_text.h"
 #include "privileges.h"
 
 #include <QDir>
@@ -21,10 +22,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray Held(TMemo& memo) {
-    return memo.Text().toByteArray();
-}
-
 // What work raised, run in a child process as the unprivileged user.
 QString FailureAsNobody(const std::function<void()>& work) {
     return QString::fromUtf8(AsNobody([&] { return FailureOf(work).toUtf8(); }).output);
@@ -158,7 +155,7 @@ void MemoStringsTest::loads_and_saves_bytes() {
     WriteFile(Path("longer"), QByteArray(4096, 'x'));
     memo_->SetText("old");
     memo_->Lines()->LoadFromFile(Path("in"));
-    QCOMPARE(Held(*memo_), text);
+    QCOMPARE(WholeText(*memo_), text);
     memo_->Lines()->SaveToFile(Path("out"));
     memo_->Lines()->SaveToFile(Path("longer"));
     QCOMPARE(ReadFile(Path("out")), text);
@@ -183,7 +180,7 @@ void MemoStringsTest::reads_to_the_real_end() {
         content += QByteArray::number(line) + "\r\n";
     MemoryStream stream(content, reportedSize, chunk);
     memo_->Lines()->LoadFromStream(stream);
-    QCOMPARE(Held(*memo_), content);
+    QCOMPARE(WholeText(*memo_), content);
 }
 
 // A file another program appends to without end: each look at its size finds
@@ -229,7 +226,7 @@ void MemoStringsTest::large_files_are_read_whole_in_parts() {
     QCOMPARE(stream.Seek(3, TStream::Origin::Beginning), qint64(3));
     memo_->Lines()->LoadFromStream(stream);
     QCOMPARE(memo_->TextLength(), nul - 3);
-    QVERIFY(Held(*memo_) == QByteArrayView(content).sliced(3, nul - 3));
+    QVERIFY(WholeText(*memo_) == QByteArrayView(content).sliced(3, nul - 3));
 
     // A file that ended sooner than measured gives what it had.
     QByteArray buffer(content.size() + (20 << 20), Qt::Uninitialized);
@@ -273,14 +270,14 @@ void MemoStringsTest::open_failures_name_the_full_path_and_reason() {
     QCOMPARE(
         message,
         QStringLiteral("EFOpenError: Cannot open file \"%1\". %2").arg(Path(fullPath), reason));
-    QCOMPARE(Held(*memo_), QByteArray("kept"));
+    QCOMPARE(WholeText(*memo_), QByteArray("kept"));
 }
 
 void MemoStringsTest::reads_files_of_reported_size_zero() {
     QCOMPARE(Status("/proc/self/status").st_size, 0);
     memo_->Lines()->LoadFromFile("/proc/self/status");
-    QVERIFY(Held(*memo_).startsWith("Name:"));
-    QVERIFY(Held(*memo_).contains("\r\nState:"));
+    QVERIFY(WholeText(*memo_).startsWith("Name:"));
+    QVERIFY(WholeText(*memo_).contains("\r\nState:"));
 }
 
 void MemoStringsTest::create_failures_leave_the_disk_untouched() {
@@ -447,7 +444,7 @@ void MemoStringsTest::links_that_lead_nowhere() {
         QStringLiteral("EFOpenError: Cannot open file \"%1\". %2").arg(Path(name), loadReason));
     QCOMPARE(ErrorBoxText(load.mid(load.indexOf(QStringLiteral(": ")) + 2)),
              QStringLiteral("Cannot open file \"%1\". %2.").arg(Path(name), loadReason));
-    QCOMPARE(Held(*memo_), QByteArray("kept"));
+    QCOMPARE(WholeText(*memo_), QByteArray("kept"));
 
     const QString save = FailureOf([&] { memo_->Lines()->SaveToFile(Path(name)); });
     if (saveReason.isEmpty())
@@ -543,7 +540,7 @@ void MemoStringsTest::advisory_locks_map_sharing() {
     const int reader = ::open(Local(Path("shared")).constData(), O_RDONLY);
     QVERIFY(::flock(reader, LOCK_SH) == 0);
     memo_->Lines()->LoadFromFile(Path("shared"));
-    QCOMPARE(Held(*memo_), QByteArray("on disk"));
+    QCOMPARE(WholeText(*memo_), QByteArray("on disk"));
     memo_->SetText("new");
     QCOMPARE(
         FailureOf([&] { memo_->Lines()->SaveToFile(Path("shared")); }),
@@ -567,7 +564,7 @@ void MemoStringsTest::equal_text_leaves_the_text_area_untouched() {
     WriteFile(Path("other"), "ax\nc");
     memo_->Lines()->LoadFromFile(Path("other"));
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(Held(*memo_), QByteArray("ax\r\nc"));
+    QCOMPARE(WholeText(*memo_), QByteArray("ax\r\nc"));
     QCOMPARE(memo_->Selection(), (MemoSelection{0, 0}));
     QVERIFY(!memo_->CanUndo());
 }
@@ -583,7 +580,7 @@ void MemoStringsTest::text_beyond_capacity_is_refused_at_once() {
     QSignalSpy changes(memo_.get(), &TMemo::Change);
     QCOMPARE(FailureOf([&] { memo_->Lines()->LoadFromFile(Path("huge")); }),
              QStringLiteral("EInvalidOperation: Text exceeds memo capacity"));
-    QCOMPARE(Held(*memo_), QByteArray("kept"));
+    QCOMPARE(WholeText(*memo_), QByteArray("kept"));
     QCOMPARE(changes.count(), 0);
     QVERIFY(memo_->updatesEnabled());
 }
@@ -594,7 +591,7 @@ void MemoStringsTest::failed_read_keeps_the_text() {
     stream.failRead = true;
     QCOMPARE(FailureOf([&] { memo_->Lines()->LoadFromStream(stream); }),
              QStringLiteral("EReadError: Stream read error"));
-    QCOMPARE(Held(*memo_), QByteArray("kept"));
+    QCOMPARE(WholeText(*memo_), QByteArray("kept"));
     QVERIFY(memo_->updatesEnabled());
 }
 

@@ -1,3 +1,4 @@
+#include "memo_text.h"
 #include "test_memo_fixture.h"
 
 #include "document/text/TextBuffer.h"
@@ -96,7 +97,7 @@ void MemoViewTest::deleting_everything_returns_the_view_to_the_top() {
     QCOMPARE(memo_->verticalScrollBar()->maximum(), 0);
     QVERIFY(!memo_->CaretRect().isNull());
     Press(*memo_, "Ctrl+Z");
-    QCOMPARE(memo_->Text(), QByteArrayView(Lines(300)));
+    QCOMPARE(WholeText(*memo_), Lines(300));
 }
 
 void MemoViewTest::a_line_laid_out_in_spans_moves_and_edits_like_any_other() {
@@ -138,7 +139,7 @@ void MemoViewTest::a_line_laid_out_in_spans_moves_and_edits_like_any_other() {
     QTest::keyClicks(memo_.get(), "z");
     Press(*memo_, "Home, Shift+End");
     QVERIFY(memo_->Selection().End() == line.size() + 1);
-    QCOMPARE(memo_->Text(), QByteArrayView(line + "z\r\nnext"));
+    QCOMPARE(WholeText(*memo_), line + "z\r\nnext");
 }
 
 void MemoViewTest::selection_is_drawn_only_with_the_focus() {
