@@ -1,13 +1,12 @@
 #include "document/input/MemoMotion.h"
 
+#include "document/text/CrLf.h"
 #include "document/text/MemoDocument.h"
 #include "document/view/MemoLayout.h"
 
 #include <QTextBoundaryFinder>
 
 namespace {
-
-constexpr qsizetype LineBreakBytes = 2;
 
 // The next boundary of the kind after (or before) index, or the text's edge.
 int Boundary(const QString& text, int index, QTextBoundaryFinder::BoundaryType type, bool forward,
@@ -39,7 +38,7 @@ qsizetype MemoMotion::Step(qsizetype pos, Unit unit, bool forward) {
             return span.start + display.ByteAt(next);
         }
         if (span.lastInLine && span.end < buffer.Size())
-            return span.end + LineBreakBytes;
+            return span.end + CrLf::Length;
         return span.end;
     }
     if (index > 0) {
@@ -49,7 +48,7 @@ qsizetype MemoMotion::Step(qsizetype pos, Unit unit, bool forward) {
     if (span.start == 0)
         return 0;
     if (span.index == 0)
-        return span.start - LineBreakBytes;
+        return span.start - CrLf::Length;
     // From the end of the span before, which pos itself does not belong to.
     const auto before = layout_.Get(*layout_.Spans().Previous(span));
     const QString& text = before->Display().Text();
