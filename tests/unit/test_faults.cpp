@@ -113,7 +113,11 @@ bool KilledAtSystemCall(const std::function<void()>& work, const std::vector<lon
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0)
             break;
         if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-            watched = std::find(calls.begin(), calls.end(), long(info.entry.nr)) != calls.end();
+            // Only the save's own writes count, not the few bytes that wake an
+            // event loop or carry a warning.
+            const bool smallWrite = long(info.entry.nr) == SYS_write && info.entry.args[2] < 4096;
+            watched = !smallWrite &&
+                      std::find(calls.begin(), calls.end(), long(info.entry.nr)) != calls.end();
             seen += watched ? 1 : 0;
             reached = watched && seen == occurrence && !atExit;
         } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
