@@ -1,4 +1,5 @@
-"""The application shell: window place and size, focus, quitting."""
+"""The application shell: window place and size, focus, quitting, and a
+start without a display."""
 import os
 import signal
 import subprocess
@@ -31,6 +32,27 @@ def test_caption_names_and_class(desktop):
     assert '_NET_WM_NAME(UTF8_STRING) = "Form1"' in props, props
     title = os.path.basename(BINARY).split(".")[0]
     assert f'"{title[:1] + title[1:].lower()}"' in props.split("WM_CLASS", 1)[1], props
+
+
+def free_display():
+    """A display number no X server listens on."""
+    number = 98
+    while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+        number += 1
+    return f":{number}"
+
+
+def test_without_a_display_one_line_says_why_and_the_exit_code_is_one(desktop):
+    plain = {name: value for name, value in desktop.env.items()
+             if name not in ("DISPLAY", "QT_QPA_PLATFORM")}
+    for case, env in (("no DISPLAY", plain), ("no server", {**plain, "DISPLAY": free_display()})):
+        result = subprocess.run([BINARY], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=20)
+        lines = result.stderr.splitlines()
+        assert result.returncode == 1, (case, result.returncode, result.stderr)
+        assert len(lines) == 1 and lines[0].startswith(os.path.basename(BINARY) + ": "), \
+            (case, result.stderr)
+        assert "display" in lines[0] and env.get("DISPLAY", "") in lines[0], (case, lines)
 
 
 def test_typing_goes_into_text_area_and_close_exits_zero(desktop):
