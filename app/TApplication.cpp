@@ -3,6 +3,7 @@
 #include "app/ErrorText.h"
 #include "app/QuitSignals.h"
 #include "app/Title.h"
+#include "app/WindowNames.h"
 #include "document/Exceptions.h"
 
 #include <QDBusConnection>
@@ -100,8 +101,11 @@ void TApplication::ListenForQuitSignals() {
 }
 
 void TApplication::Run() {
-    if (mainForm_)
+    if (mainForm_) {
+        // The task-bar entry carries the title; the caption stays the form's.
+        SetIconName(mainForm_, title_);
         mainForm_->show();
+    }
     if (!quitPosted_)
         exec();
 }

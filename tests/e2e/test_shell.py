@@ -1,12 +1,42 @@
-"""The application shell: window place and size, focus, quitting, and a
-start without a display."""
+"""The application shell: window place and size, names, focus, quitting,
+and a start without a display."""
 import os
+import shutil
 import signal
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import BINARY, options, run, wait_until  # noqa: E402
+
+
+def quoted(text):
+    """A text property's value as xprop writes it: in quotes, bare when empty."""
+    return f'"{text}"' if text else ""
+
+
+def properties(desktop, window, *names):
+    """The window's properties as xprop writes their values (see quoted; a
+    list is joined by ", "); None when a property is missing."""
+    out = subprocess.run(["xprop", "-id", str(window), *names], env=desktop.env,
+                         capture_output=True, text=True).stdout
+    found = dict.fromkeys(names)
+    for line in out.splitlines():
+        name, equals, value = line.partition(" = ")
+        if not equals:
+            name, equals, value = line.partition(" =")
+        if equals:
+            found[name.split("(")[0]] = value.strip()
+    return found
+
+
+def start_as(desktop, name):
+    """Starts a copy of the program that has the file name `name`."""
+    folder = os.path.join(desktop.home, "bin")
+    os.makedirs(folder, exist_ok=True)
+    program = os.path.join(folder, name)
+    shutil.copy(BINARY, program)
+    return desktop.start(program)
 
 
 def check_outer_frame(desktop):
@@ -53,6 +83,17 @@ def test_without_a_display_one_line_says_why_and_the_exit_code_is_one(desktop):
         assert len(lines) == 1 and lines[0].startswith(os.path.basename(BINARY) + ": "), \
             (case, result.stderr)
         assert "display" in lines[0] and env.get("DISPLAY", "") in lines[0], (case, lines)
+
+
+def test_task_bar_entry_carries_the_title(desktop):
+    for name, title in (("EDITOR.EXE", "Editor"), ("notes.old", "notes"),
+                        ("Čtení.bin", "Čtení"), (".hidden", "")):
+        window = start_as(desktop, name)
+        names = properties(desktop, window, "_NET_WM_ICON_NAME", "WM_ICON_NAME", "_NET_WM_NAME")
+        assert names == {"_NET_WM_ICON_NAME": quoted(title), "WM_ICON_NAME": quoted(title),
+                         "_NET_WM_NAME": quoted("Form1")}, (name, names)
+        desktop.key("alt+F4")
+        assert desktop.wait_exit() == 0
 
 
 def test_typing_goes_into_text_area_and_close_exits_zero(desktop):
