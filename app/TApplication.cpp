@@ -1,5 +1,6 @@
 #include "app/TApplication.h"
 
+#include "app/ErrorBox.h"
 #include "app/ErrorText.h"
 #include "app/QuitSignals.h"
 #include "app/Title.h"
@@ -7,6 +8,7 @@
 #include "document/Exceptions.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -81,6 +83,12 @@ TApplication::TApplication(int& argc, char** argv)
     // Names the program to the window manager (WM_CLASS); captions stay their own.
     setApplicationName(title_);
     setApplicationDisplayName(QString());
+    // Qt puts the file name in place of an empty class; the class is the
+    // title for every name, so it stays empty here too. The instance is the
+    // file name the program was started by, as Qt writes it.
+    if (title_.isEmpty())
+        NameClassOfEveryWindow(
+            QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()), title_);
     setQuitOnLastWindowClosed(false);
     KeepNoSettings();
     KeepOneDrawingThread();
@@ -129,9 +137,7 @@ void TApplication::ShowErrorBox(const Exception& failure) {
 
 void TApplication::MessageBox(const QString& text, const QString& caption) {
     const QPointer<QWidget> active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, active);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);
+    ErrorBox box(active, text, caption);
     box.exec();
     if (active) {
         active->activateWindow();

@@ -1,5 +1,5 @@
-"""The application shell: window place and size, names, focus, quitting,
-and a start without a display."""
+"""The application shell: window place and size, names, the error box's
+caption, focus, quitting, and a start without a display."""
 import os
 import shutil
 import signal
@@ -8,6 +8,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import BINARY, options, run, wait_until  # noqa: E402
+from editor import OPEN_TITLE, command  # noqa: E402
 
 
 def quoted(text):
@@ -37,6 +38,29 @@ def start_as(desktop, name):
     program = os.path.join(folder, name)
     shutil.copy(BINARY, program)
     return desktop.start(program)
+
+
+def open_missing_file(desktop):
+    """Runs Open on a file that is not there and returns the error box, once
+    it is shown and active."""
+    main = desktop.window
+    command(desktop, OPEN_TITLE)
+    desktop.key("ctrl+a")
+    desktop.type(os.path.join(desktop.home, "missing.txt"))
+    desktop.key("Return")
+
+    def box():
+        others = [w for w, _ in desktop.windows() if w != main]
+        return others[0] if len(others) == 1 and desktop.active_window() == others[0] else None
+    return wait_until(box, what=f"the error box, windows {desktop.windows()}")
+
+
+def close_box_and_quit(desktop, box):
+    desktop.key("Return")
+    wait_until(lambda: box not in {w for w, _ in desktop.windows()}, what="the error box closed")
+    wait_until(lambda: desktop.active_window() == desktop.window, what="the main window active")
+    desktop.key("alt+F4")
+    assert desktop.wait_exit() == 0
 
 
 def check_outer_frame(desktop):
@@ -94,6 +118,18 @@ def test_task_bar_entry_carries_the_title(desktop):
                          "_NET_WM_NAME": quoted("Form1")}, (name, names)
         desktop.key("alt+F4")
         assert desktop.wait_exit() == 0
+
+
+def test_a_name_starting_with_a_full_stop_gives_empty_captions(desktop):
+    for name in (".hidden", "..Twice"):
+        main = start_as(desktop, name)
+        box = open_missing_file(desktop)
+        caption = properties(desktop, box, "_NET_WM_NAME", "WM_NAME")
+        assert caption == {"_NET_WM_NAME": quoted(""), "WM_NAME": quoted("")}, (name, caption)
+        # The class is the title, as for every name; the instance the file name.
+        for window in (main, box):
+            assert properties(desktop, window, "WM_CLASS")["WM_CLASS"] == f'"{name}", ""', name
+        close_box_and_quit(desktop, box)
 
 
 def test_typing_goes_into_text_area_and_close_exits_zero(desktop):
