@@ -136,12 +136,15 @@ void TApplication::ShowErrorBox(const Exception& failure) {
 }
 
 void TApplication::MessageBox(const QString& text, const QString& caption) {
-    const QPointer<QWidget> active = QApplication::activeWindow();
-    ErrorBox box(active, text, caption);
+    // Right after a file dialog closes no window is active yet; the box then
+    // belongs to the main window and opens on its monitor.
+    QWidget* active = QApplication::activeWindow();
+    const QPointer<QWidget> owner = active ? active : mainForm_;
+    ErrorBox box(owner, text, caption);
     box.exec();
-    if (active) {
-        active->activateWindow();
-        active->raise();
+    if (owner) {
+        owner->activateWindow();
+        owner->raise();
     }
 }
 

@@ -1,5 +1,5 @@
 """The application shell: window place and size, names, the error box's
-caption, focus, quitting, and a start without a display."""
+caption and place, focus, quitting, and a start without a display."""
 import os
 import shutil
 import signal
@@ -7,8 +7,12 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BINARY, options, run, wait_until  # noqa: E402
+from harness import BINARY, Skip, options, run, wait_until  # noqa: E402
 from editor import OPEN_TITLE, command  # noqa: E402
+
+# Two monitors side by side on one wide screen, each big enough for the window.
+MONITOR_WIDTH, MONITOR_HEIGHT = 1200, 800
+TWO_MONITORS_SCREEN = f"{2 * MONITOR_WIDTH}x{MONITOR_HEIGHT}x24"
 
 
 def quoted(text):
@@ -130,6 +134,37 @@ def test_a_name_starting_with_a_full_stop_gives_empty_captions(desktop):
         for window in (main, box):
             assert properties(desktop, window, "WM_CLASS")["WM_CLASS"] == f'"{name}", ""', name
         close_box_and_quit(desktop, box)
+
+
+@options(screen=TWO_MONITORS_SCREEN)
+def test_error_box_after_a_file_dialog_opens_on_the_main_windows_monitor(desktop):
+    if shutil.which("xrandr") is None:
+        raise Skip("xrandr (x11-xserver-utils) is not installed")
+    size = f"{MONITOR_WIDTH}/317x{MONITOR_HEIGHT}/211"
+    # The screen's one output goes to A, so the server's own monitor for it gives way.
+    for monitor in (f"A {size}+0+0 screen", f"B {size}+{MONITOR_WIDTH}+0 none"):
+        subprocess.run(["xrandr", "--setmonitor", *monitor.split()], env=desktop.env,
+                       stdout=subprocess.DEVNULL, check=True)
+    listed = subprocess.run(["xrandr", "--listmonitors"], env=desktop.env, capture_output=True,
+                            text=True).stdout
+    assert listed.startswith("Monitors: 2"), listed
+    main = desktop.start()
+    subprocess.run(["wmctrl", "-i", "-r", hex(main), "-e", f"0,{MONITOR_WIDTH + 50},0,-1,-1"],
+                   env=desktop.env, check=True)
+    wait_until(lambda: desktop.outer_frame()[0] >= MONITOR_WIDTH,
+               what=f"the main window on B, frame {desktop.outer_frame()}")
+    desktop.xdotool("mousemove", MONITOR_WIDTH // 2, MONITOR_HEIGHT // 2)
+    box = open_missing_file(desktop)
+    x, y, width, height = desktop.outer_frame(box)
+    assert MONITOR_WIDTH <= x and x + width <= 2 * MONITOR_WIDTH, (x, y, width, height)
+    assert 0 <= y and y + height <= MONITOR_HEIGHT, (x, y, width, height)
+    # Centred on B, give or take the frame the window manager adds.
+    left, right, top, bottom = desktop.frame_extents(box)
+    assert abs(x + width // 2 - MONITOR_WIDTH * 3 // 2) <= max(left, right), (x, width)
+    assert abs(y + height // 2 - MONITOR_HEIGHT // 2) <= top + bottom, (y, height)
+    pointer = desktop.xdotool("getmouselocation", "--shell")
+    assert f"X={MONITOR_WIDTH // 2}\n" in pointer, pointer
+    close_box_and_quit(desktop, box)
 
 
 def test_typing_goes_into_text_area_and_close_exits_zero(desktop):
