@@ -9,7 +9,7 @@ PREFIX     ?= /usr/local
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PYTHON     := /usr/bin/python3
 
-BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
+BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
                   fonts-dejavu-core dpkg-dev file
 TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils python3 \
                   dbus-daemon at-spi2-core python3-pyatspi \

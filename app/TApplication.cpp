@@ -1,11 +1,14 @@
 #include "app/TApplication.h"
 
+#include "app/ErrorBox.h"
 #include "app/ErrorText.h"
 #include "app/QuitSignals.h"
 #include "app/Title.h"
+#include "app/WindowNames.h"
 #include "document/Exceptions.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -80,6 +83,12 @@ TApplication::TApplication(int& argc, char** argv)
     // Names the program to the window manager (WM_CLASS); captions stay their own.
     setApplicationName(title_);
     setApplicationDisplayName(QString());
+    // Qt puts the file name in place of an empty class; the class is the
+    // title for every name, so it stays empty here too. The instance is the
+    // file name the program was started by, as Qt writes it.
+    if (title_.isEmpty())
+        NameClassOfEveryWindow(
+            QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()), title_);
     setQuitOnLastWindowClosed(false);
     KeepNoSettings();
     KeepOneDrawingThread();
@@ -100,8 +109,11 @@ void TApplication::ListenForQuitSignals() {
 }
 
 void TApplication::Run() {
-    if (mainForm_)
+    if (mainForm_) {
+        // The task-bar entry carries the title; the caption stays the form's.
+        SetIconName(mainForm_, title_);
         mainForm_->show();
+    }
     if (!quitPosted_)
         exec();
 }
@@ -124,14 +136,15 @@ void TApplication::ShowErrorBox(const Exception& failure) {
 }
 
 void TApplication::MessageBox(const QString& text, const QString& caption) {
-    const QPointer<QWidget> active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, active);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);
+    // Right after a file dialog closes no window is active yet; the box then
+    // belongs to the main window and opens on its monitor.
+    QWidget* active = QApplication::activeWindow();
+    const QPointer<QWidget> owner = active ? active : mainForm_;
+    ErrorBox box(owner, text, caption);
     box.exec();
-    if (active) {
-        active->activateWindow();
-        active->raise();
+    if (owner) {
+        owner->activateWindow();
+        owner->raise();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "app/StartupMessages.h"
 #include "app/TApplication.h"
 
 #include <exception>
@@ -11,7 +12,9 @@ int main(int argc, char** argv) {
     // The window keeps its stored place and size in screen pixels on every
     // screen; only the font follows the screen's resolution.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    HoldStartupMessages();
     TApplication application(qtArgc, qtArgv);
+    PassOnStartupMessages();
     try {
         // Before the window is built: a session that ends meanwhile still
         // ends the program as a quit request.
