@@ -44,6 +44,11 @@ void LogFailure(std::exception_ptr failure) {
         qWarning("TMemo: %s", e.what());
     }
 }
+
+// A paste's text is measured against the memory left before it is converted.
+MemoClipboard::Fits PasteFits(const MemoEditing& editing) {
+    return [&editing](qsizetype bytes) { return editing.Fits(bytes); };
+}
 } // namespace
 
 TMemo::TMemo(QWidget* parent)
@@ -150,10 +155,10 @@ void TMemo::CutToClipboard() {
 }
 
 void TMemo::PasteFromClipboard() {
-    const std::optional<QByteArray> bytes = MemoClipboard::Take(QClipboard::Clipboard);
-    if (!bytes || bytes->isEmpty())
+    const std::optional<QByteArray> bytes =
+        MemoClipboard::Take(QClipboard::Clipboard, PasteFits(*editing_));
+    if (!bytes || bytes->isEmpty() || !editing_->Paste(*bytes))
         return;
-    editing_->Paste(*bytes);
     view_->EnsureVisible(document_.Selection().caret);
     Refresh();
 }
@@ -161,11 +166,10 @@ void TMemo::PasteFromClipboard() {
 void TMemo::PastePrimaryAt(qsizetype pos) {
     if (!MemoClipboard::HasPrimarySelection())
         return;
-    const std::optional<QByteArray> bytes = MemoClipboard::Take(QClipboard::Selection);
-    if (!bytes || bytes->isEmpty())
+    const std::optional<QByteArray> bytes =
+        MemoClipboard::Take(QClipboard::Selection, PasteFits(*editing_));
+    if (!bytes || bytes->isEmpty() || !editing_->PasteAt(pos, *bytes))
         return;
-    document_.SetCaret(pos);
-    editing_->Paste(*bytes);
     view_->EnsureVisible(document_.Selection().caret);
     Refresh();
 }

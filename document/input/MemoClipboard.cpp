@@ -1,8 +1,10 @@
 #include "document/input/MemoClipboard.h"
 
+#include "document/Exceptions.h"
 #include "document/text/DisplayCharset.h"
 
 #include <QGuiApplication>
+#include <new>
 
 namespace {
 const QString PlainText = QStringLiteral("text/plain");
@@ -41,7 +43,9 @@ void Put(QClipboard::Mode mode, MemoMimeData::Source source) {
     clipboard->setMimeData(new MemoMimeData(std::move(source)), mode);
 }
 
-std::optional<QByteArray> Take(QClipboard::Mode mode) {
+namespace {
+
+std::optional<QByteArray> Taken(QClipboard::Mode mode, const Fits& fits) {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
     if (!data)
         return std::nullopt;
@@ -53,7 +57,23 @@ std::optional<QByteArray> Take(QClipboard::Mode mode) {
     }
     if (!data->hasText())
         return std::nullopt;
-    return DisplayCharset::EncodeForDocument(data->text());
+    const QString text = data->text();
+    // Each UTF-16 unit before a NUL becomes one byte at least.
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (!fits(nul < 0 ? text.size() : nul))
+        return std::nullopt;
+    return DisplayCharset::EncodeForDocument(text);
+}
+
+} // namespace
+
+std::optional<QByteArray> Take(QClipboard::Mode mode, const Fits& fits) {
+    try {
+        return Taken(mode, fits);
+    } catch (const EOutOfMemory&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return std::nullopt;
 }
 
 bool HasText(QClipboard::Mode mode) {

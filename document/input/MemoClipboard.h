@@ -28,9 +28,14 @@ private:
 // The clipboard and the X11 primary selection, as the text area uses them.
 namespace MemoClipboard {
 
+// Whether a text of at least this many bytes could be taken.
+using Fits = std::function<bool(qsizetype bytes)>;
+
 void Put(QClipboard::Mode mode, MemoMimeData::Source source);
-// The clipboard's text as document bytes; none when it holds no text.
-std::optional<QByteArray> Take(QClipboard::Mode mode);
+// The clipboard's text as document bytes; none when it holds no text, or
+// one that cannot be had: too large for fits, asked before the text is
+// converted, or larger than the memory that converting it needs.
+std::optional<QByteArray> Take(QClipboard::Mode mode, const Fits& fits);
 bool HasText(QClipboard::Mode mode);
 bool HasPrimarySelection();
 

@@ -1,7 +1,10 @@
 #include "document/input/MemoEditing.h"
 
+#include "document/Exceptions.h"
 #include "document/input/MemoMotion.h"
 #include "document/text/MemoCapacity.h"
+
+#include <new>
 
 void MemoEditing::Edit(MemoEditCommand::Kind kind, qsizetype pos, qsizetype length,
                        const QByteArray& bytes) {
@@ -22,15 +25,39 @@ void MemoEditing::Type(const QByteArray& bytes) {
          bytes);
 }
 
-// A paste the memory cannot take is refused quietly, as a desktop text field
-// refuses text beyond its capacity.
-void MemoEditing::Paste(const QByteArray& bytes) {
+bool MemoEditing::Fits(qsizetype bytes) const {
+    return MemoCanHold(document_.Buffer().Size() + bytes);
+}
+
+bool MemoEditing::Paste(const QByteArray& bytes) {
     const MemoSelection selection = document_.Selection();
-    if (!MemoCanHold(document_.Buffer().Size() + bytes.size()))
-        return;
-    Edit(MemoEditCommand::Kind::Other, selection.Start(), selection.End() - selection.Start(),
-         bytes);
+    return PasteOver(selection.Start(), selection.End() - selection.Start(), bytes);
+}
+
+bool MemoEditing::PasteAt(qsizetype pos, const QByteArray& bytes) {
+    return PasteOver(pos, 0, bytes);
+}
+
+// The edit makes every large allocation before it changes the text; memory
+// that runs out there refuses the paste. A failure after the change is
+// reported like any other.
+bool MemoEditing::PasteOver(qsizetype pos, qsizetype length, const QByteArray& bytes) {
+    if (!Fits(bytes.size()))
+        return false;
+    const quint64 revision = document_.Revision();
+    try {
+        Edit(MemoEditCommand::Kind::Other, pos, length, bytes);
+    } catch (const EOutOfMemory&) {
+        if (document_.Revision() != revision)
+            throw;
+        return false;
+    } catch (const std::bad_alloc&) {
+        if (document_.Revision() != revision)
+            throw;
+        return false;
+    }
     Seal();
+    return true;
 }
 
 void MemoEditing::DeleteSelection() {

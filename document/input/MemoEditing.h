@@ -17,7 +17,14 @@ public:
     // Typed text or an input method's commit, in place of the selection.
     void Type(const QByteArray& bytes);
     void InsertLineBreak() { Type(QByteArrayLiteral("\r\n")); }
-    void Paste(const QByteArray& bytes);
+    // A paste in place of the selection, or at pos with the selection left
+    // to undo. One that memory cannot take is refused quietly, as a desktop
+    // text field refuses text beyond its capacity, and changes nothing:
+    // false then.
+    bool Paste(const QByteArray& bytes);
+    bool PasteAt(qsizetype pos, const QByteArray& bytes);
+    // Whether a paste of this many bytes fits the memory left.
+    bool Fits(qsizetype bytes) const;
     void DeleteSelection();
     // With a selection they delete it; otherwise one grapheme (a CR LF
     // whole) or, by word, up to the previous or next word start.
@@ -32,6 +39,7 @@ public:
 
 private:
     void Edit(MemoEditCommand::Kind kind, qsizetype pos, qsizetype length, const QByteArray& bytes);
+    bool PasteOver(qsizetype pos, qsizetype length, const QByteArray& bytes);
 
     MemoDocument& document_;
     MemoMotion& motion_;

@@ -6,13 +6,15 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
-from editor import NOTHING, keys_handled, tool_bar_top, wait_for_text  # noqa: E402
+from editor import (ERROR_BOX_TITLE, NOTHING, keys_handled, tool_bar_top,  # noqa: E402
+                    wait_for_text)
 
 TOOL_BAR_HEIGHT = 29
 # The sunken edge and the text's top margin.
 TEXT_INSET = 3
 ROW_HEIGHT = 13
 TEXT_LEFT = 4
+MIB = 1024 * 1024
 
 
 def row_y(desktop, row):
@@ -177,6 +179,39 @@ def test_middle_click_pastes_the_primary_selection(desktop):
     desktop.set_clipboard(b"PRIMARY", selection="primary")
     desktop.click(600, row_y(desktop, 0), button=2)
     wait_for_text(desktop, b"start PRIMARY")
+
+
+
+def mapped_memory(pid):
+    """The address space a process has mapped, in bytes."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError(f"no VmSize for {pid}")
+
+
+def test_paste_beyond_the_memory_left_keeps_the_text(desktop):
+    """Under an address-space limit that leaves 64 MiB, a paste of 24 MiB,
+    which takes twice that as text, is refused without a word: no error box,
+    the text stays, and a paste that fits works after it."""
+    desktop.start()
+    desktop.type("kept")
+    keys_handled(desktop)
+    pid = desktop.program.pid
+    subprocess.run(["prlimit", f"--pid={pid}", f"--as={mapped_memory(pid) + 64 * MIB}"],
+                   check=True)
+    desktop.set_clipboard(b"x" * (24 * MIB))
+    desktop.key("ctrl+v")
+    try:
+        keys_handled(desktop)
+    finally:
+        # An error box would take the key that keys_handled sends.
+        assert desktop.find_window(ERROR_BOX_TITLE) is None, "an error box showed"
+    wait_for_text(desktop, b"kept")
+    desktop.set_clipboard(b" and more")
+    desktop.key("ctrl+v")
+    wait_for_text(desktop, b"kept and more")
 
 
 # Reads the text area as a screen reader does: its text, caret and selection.

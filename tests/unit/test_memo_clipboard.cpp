@@ -1,13 +1,96 @@
+#include "child_process.h"
 #include "memo_text.h"
 #include "test_memo_fixture.h"
 
+#include "document/Exceptions.h"
+#include "document/input/MemoClipboard.h"
 #include "document/text/TextBuffer.h"
 
 #include <QClipboard>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+#include <sys/resource.h>
 
 using namespace memo_test;
+
+namespace {
+constexpr qsizetype MiB = 1024 * 1024;
+// While set, allocating this many bytes or more with new fails.
+size_t failingNewFrom = SIZE_MAX;
+
+// The address space this process has mapped, in bytes.
+qint64 AddressSpace() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 7, "VmSize:") == 0)
+            return qint64(std::stoll(line.substr(7))) * 1024;
+    return 0;
+}
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// What a failure that reached the text area's handler says.
+QByteArray Described(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+        return e.ClassName().toUtf8();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// The text area at "ab^cd|e", with the typing of "cd" to undo.
+void SelectTypedText(TMemo& memo) {
+    Load(memo, "ab|e");
+    memo.TypeText("cd");
+    memo.Select(2, 4);
+}
+
+// Pastes with Ctrl+V; then the text, the failures that reached the handler
+// and the text after one undo.
+QByteArray PastedAndUndone(TMemo& memo) {
+    QByteArray failures;
+    memo.SetFailureHandler([&](std::exception_ptr failure) { failures += Described(failure); });
+    Press(memo, "Ctrl+V");
+    const QByteArray pasted = Show(memo);
+    memo.Undo();
+    memo.SetFailureHandler({});
+    return pasted + "\nfailures: [" + failures + "]\n" + Show(memo);
+}
+
+// What PastedAndUndone reports of a paste refused without a word.
+const QByteArray Refused = "ab^cd|e\nfailures: []\nab|e";
+} // namespace
+
+// Allocations by new go through here, so that a test can make the large ones
+// fail where memory limits cannot tell them from the allocator's spare room.
+void* operator new(size_t size) {
+    if (size >= failingNewFrom)
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, size_t) noexcept {
+    std::free(memory);
+}
 
 class MemoClipboardTest : public QObject {
     Q_OBJECT
@@ -24,6 +107,9 @@ private slots:
     void clipboard_keys_data();
     void clipboard_keys();
     void bytes_survive_copy_and_paste_between_text_areas();
+    void paste_beyond_the_memory_left_changes_nothing_data();
+    void paste_beyond_the_memory_left_changes_nothing();
+    void paste_whose_line_index_cannot_be_had_changes_nothing();
 
 private:
     QClipboard* clipboard() const { return QGuiApplication::clipboard(); }
@@ -132,6 +218,65 @@ void MemoClipboardTest::bytes_survive_copy_and_paste_between_text_areas() {
     auto other = ShownMemo();
     other->PasteFromClipboard();
     QCOMPARE(WholeText(*other), odd);
+}
+
+void MemoClipboardTest::paste_beyond_the_memory_left_changes_nothing_data() {
+    QTest::addColumn<bool>("converted");
+    QTest::addColumn<qsizetype>("size");
+    // The limit leaves Headroom, of which the text and a quarter of it for
+    // its index may take half.
+    QTest::newRow("text too large to be converted") << false << 40 * MiB;
+    // Qt's clipboard can hold UTF-8 that becomes text only when asked for.
+    QTest::newRow("UTF-8 whose conversion runs out of memory") << true << 50 * MiB;
+}
+
+// A paste that memory cannot take, by the capacity's measure or because the
+// conversion of its text fails, is refused without a word: text, selection
+// and undo stay, and no failure reaches the handler.
+void MemoClipboardTest::paste_beyond_the_memory_left_changes_nothing() {
+    QFETCH(bool, converted);
+    QFETCH(qsizetype, size);
+    if (UnderAddressSanitizer())
+        QSKIP("AddressSanitizer reserves more address space than any limit allows");
+    constexpr qint64 Headroom = 96 * MiB;
+    if (converted) {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), QByteArray(size, 'x'));
+        clipboard()->setMimeData(data);
+    } else {
+        clipboard()->setText(QString(size, QLatin1Char('x')));
+    }
+    SelectTypedText(*memo_);
+    const ChildEnd end = InChild([&] {
+        const rlimit limit{rlim_t(AddressSpace() + Headroom), RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return QByteArray("<no limit>");
+        try {
+            return PastedAndUndone(*memo_);
+        } catch (const std::exception& e) {
+            return QByteArray("escaped: ") + e.what();
+        }
+    });
+    QVERIFY2(end.signal == 0, qPrintable(QStringLiteral("killed by signal %1").arg(end.signal)));
+    QCOMPARE(end.output, Refused);
+}
+
+// Empty lines take four bytes each in the line index; when that memory
+// cannot be had, the paste is refused as quietly, with nothing half done.
+void MemoClipboardTest::paste_whose_line_index_cannot_be_had_changes_nothing() {
+    const QByteArray lines = QByteArray("\r\n").repeated(4 * TextBuffer::BlockSize);
+    MemoClipboard::Put(QClipboard::Clipboard, [lines] { return lines; });
+    SelectTypedText(*memo_);
+    QVERIFY(memo_->CanHold(memo_->TextLength() + lines.size()));
+    failingNewFrom = TextBuffer::BlockSize;
+    QByteArray report;
+    try {
+        report = PastedAndUndone(*memo_);
+    } catch (const std::exception& e) {
+        report = QByteArray("escaped: ") + e.what();
+    }
+    failingNewFrom = SIZE_MAX;
+    QCOMPARE(report, Refused);
 }
 
 QTEST_MAIN(MemoClipboardTest)
