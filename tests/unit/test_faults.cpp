@@ -14,6 +14,7 @@
 #include "file_fixture.h"
 #include "held_pages.h"
 #include "memo_text.h"
+#include "memory_limits.h"
 #include "privileges.h"
 
 #include <QDir>
@@ -59,27 +60,6 @@ QByteArray NumberedLines(qsizetype bytes, int first = 0) {
         line[10] = '\n';
     }
     return text;
-}
-
-// A "Vm...:" figure of /proc/self/status, in bytes.
-qint64 ProcessMemory(const char* key) {
-    std::ifstream status("/proc/self/status");
-    const size_t length = std::strlen(key);
-    for (std::string line; std::getline(status, line);)
-        if (line.compare(0, length, key) == 0)
-            return qint64(std::stoll(line.substr(length))) * 1024;
-    return 0;
-}
-
-bool UnderAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
 }
 
 // Runs work in a child that this process traces and kills the child at the

@@ -1,6 +1,7 @@
 // A 1 GB text file goes through the text area and back byte for byte.
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
+#include "memory_limits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -56,13 +57,6 @@ bool SameFiles(const QString& a, const QString& b) {
     return true;
 }
 
-bool UnderAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return false;
-#endif
-}
 } // namespace
 
 class LargeRoundTrip : public QObject {

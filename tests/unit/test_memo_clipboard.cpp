@@ -1,5 +1,6 @@
 #include "child_process.h"
 #include "memo_text.h"
+#include "memory_limits.h"
 #include "test_memo_fixture.h"
 
 #include "document/Exceptions.h"
@@ -21,26 +22,6 @@ namespace {
 constexpr qsizetype MiB = 1024 * 1024;
 // While set, allocating this many bytes or more with new fails.
 size_t failingNewFrom = SIZE_MAX;
-
-// The address space this process has mapped, in bytes.
-qint64 AddressSpace() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.compare(0, 7, "VmSize:") == 0)
-            return qint64(std::stoll(line.substr(7))) * 1024;
-    return 0;
-}
-
-bool UnderAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
 
 // What a failure that reached the text area's handler says.
 QByteArray Described(std::exception_ptr failure) {
@@ -248,7 +229,7 @@ void MemoClipboardTest::paste_beyond_the_memory_left_changes_nothing() {
     }
     SelectTypedText(*memo_);
     const ChildEnd end = InChild([&] {
-        const rlimit limit{rlim_t(AddressSpace() + Headroom), RLIM_INFINITY};
+        const rlimit limit{rlim_t(ProcessMemory("VmSize:") + Headroom), RLIM_INFINITY};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             return QByteArray("<no limit>");
         try {
