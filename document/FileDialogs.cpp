@@ -94,10 +94,10 @@ void HideFileTypes(QFileDialog& dialog) {
 
 // The dialog takes its name from the rows selected in its list before the
 // typed text. As a path is typed it selects each folder on the way and lets
-// go of it at the next letter, but only when it sees the folder's whole row
-// selected; while the model is still reading the folders around it, it does
-// not, so the folder stays selected and counts once the model has sorted
-// its rows. The dialog then takes that folder, its own, for the name: the
+// go of it at the next letter, but only of rows its selection reports; while
+// the model is still reading the folder around one, that folder's row is
+// selected but not reported, so it stays, and counts once the folder is
+// read. The dialog then takes that folder, its own, for the name: the
 // button goes grey and Return only opens the folder. So as the name is
 // typed, every other row lets go.
 void FollowTypedName(QFileDialog& dialog) {
