@@ -1,9 +1,13 @@
 #include "document/FileDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -87,6 +91,34 @@ void HideFileTypes(QFileDialog& dialog) {
         if (auto* widget = dialog.findChild<QWidget*>(QLatin1String(name)))
             widget->hide();
 }
+
+// The dialog takes its name from the rows selected in its list before the
+// typed text. As a path is typed it selects each folder on the way and lets
+// go of it at the next letter, but only of rows its selection reports; while
+// the model is still reading the folder around one, that folder's row is
+// selected but not reported, so it stays, and counts once the folder is
+// read. The dialog then takes that folder, its own, for the name: the
+// button goes grey and Return only opens the folder. So as the name is
+// typed, every other row lets go.
+void FollowTypedName(QFileDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!edit || !list)
+        return;
+    QObject::connect(
+        edit, &QLineEdit::textChanged, &dialog, [&dialog, edit, list](const QString& text) {
+            if (!edit->hasFocus())
+                return;
+            const QString typed = QDir::cleanPath(dialog.directory().absoluteFilePath(text));
+            QItemSelectionModel* selection = list->selectionModel();
+            for (const QModelIndex& index : selection->selectedIndexes()) {
+                const QString path = index.data(QFileSystemModel::FilePathRole).toString();
+                if (QDir::cleanPath(path) != typed)
+                    selection->select(index,
+                                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            }
+        });
+}
 } // namespace
 
 TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
@@ -104,6 +136,7 @@ bool TOpenDialog::Execute() {
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setSizeGripEnabled(true);
     HideFileTypes(dialog);
+    FollowTypedName(dialog);
     if (!fileName_.isEmpty())
         dialog.selectFile(fileName_);
     DialogPlacement placement(&dialog, DialogScreen(owner_));

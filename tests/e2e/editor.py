@@ -144,6 +144,43 @@ def save_file(desktop, name=None):
     answer(desktop, SAVE_TITLE, name)
 
 
+# --- as a screen reader reads it ----------------------------------------
+READ_TEXT_FIELDS = r"""
+import sys
+import pyatspi
+def texts(node, found):
+    if node.getRoleName() == "text":
+        found.append(node.queryText().getText(0, -1))
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            texts(child, found)
+    return found
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == "pero":
+        for window in app:
+            if window is not None and window.name == sys.argv[1]:
+                print(repr(texts(window, [])))
+"""
+
+
+def start_read_aloud(desktop):
+    """Starts the program with a screen reader's bus up before it asks for
+    it; the desktop must have been made with accessibility=True."""
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                    "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=desktop.env,
+                   capture_output=True, check=True)
+    return desktop.start()
+
+
+def accessible_texts(desktop, title):
+    """The texts of the text fields in the window titled `title`, read as a
+    screen reader reads them; empty while the window is not to be read."""
+    out = subprocess.run(["python3", "-c", READ_TEXT_FIELDS, title], env=desktop.env,
+                         capture_output=True, text=True, timeout=30).stdout
+    return eval(out) if out.strip() else []
+
+
 def error_box_closed(desktop):
     """Waits for the error box and closes it; the main window is active
     again afterwards. Its texts are those the unit tests check."""

@@ -5,8 +5,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
-from editor import (OPEN_TITLE, SAVE_TITLE, answer, cancel, command,  # noqa: E402
-                    error_box_closed, open_file, read, save_file, saved, write)
+from editor import (OPEN_TITLE, SAVE_TITLE, accessible_texts, answer,  # noqa: E402
+                    back_in_main_window, cancel, command, error_box_closed, open_file, read,
+                    save_file, saved, start_read_aloud, wait_for_text, write)
 
 PLACEMENT_SCREEN = "1920x1200x24"
 
@@ -99,5 +100,65 @@ def test_missing_file_shows_the_error_box_and_the_program_goes_on(desktop):
     saved(os.path.join(desktop.home, "after.txt"), b"present")
     assert desktop.program.poll() is None
 
+
+# What comes before a name is typed in a dialog that opens in folder B, not
+# the one the program started in, with B/long.txt there: each step is
+# (command, name in B) or (command, None) for a cancelled dialog. The last
+# column is the dialog typed into and whether the name is typed in full.
+# Copied from the text area, line breaks come as LF alone.
+LONG = b"old bytes of long.txt\n" * 40
+TYPED_AFTER = [
+    ("save_elsewhere", [(SAVE_TITLE, "saved")], SAVE_TITLE, "full"),
+    ("save_elsewhere_bare_name", [(SAVE_TITLE, "saved")], SAVE_TITLE, "bare"),
+    ("cancelled_save", [(SAVE_TITLE, "saved"), (SAVE_TITLE, None)], SAVE_TITLE, "full"),
+    ("cancelled_open", [(SAVE_TITLE, "saved"), (OPEN_TITLE, None)], SAVE_TITLE, "full"),
+    ("save_of_the_same_file", [(SAVE_TITLE, "long.txt")], SAVE_TITLE, "full"),
+    ("open_elsewhere", [(OPEN_TITLE, "saved")], OPEN_TITLE, "full"),
+    ("open_elsewhere_bare_name", [(OPEN_TITLE, "saved")], OPEN_TITLE, "bare"),
+]
+
+
+def typed_name_is_confirmed(steps, title, typed):
+    """The name typed key by key, read by a screen reader meanwhile, is the
+    one the dialog takes on Return."""
+    @options(accessibility=True)
+    def test(desktop):
+        folder = os.path.join(desktop.home, "B")
+        os.mkdir(folder)
+        long_path = os.path.join(folder, "long.txt")
+        write(long_path, LONG)
+        write(os.path.join(folder, "saved"), b"saved before")
+        start_read_aloud(desktop)
+        desktop.type("first")
+        for command_title, name in steps:
+            if name is None:
+                command(desktop, command_title)
+                cancel(desktop, command_title)
+            elif command_title == SAVE_TITLE:
+                save_file(desktop, os.path.join(folder, name))
+                saved(os.path.join(folder, name), b"first")
+            else:
+                open_file(desktop, os.path.join(folder, name))
+        desktop.key("ctrl+End")
+        desktop.type(" last")
+        command(desktop, title)
+        name = long_path if typed == "full" else "long.txt"
+        desktop.key("ctrl+a")
+        desktop.type(name)
+        wait_until(lambda: name in accessible_texts(desktop, title), timeout=30,
+                   what=f"the {title} dialog read aloud holding {name}")
+        desktop.key("Return")
+        back_in_main_window(desktop, title)
+        if title == SAVE_TITLE:
+            before = b"saved before" if steps[0][0] == OPEN_TITLE else b"first"
+            saved(long_path, before + b" last")
+        else:
+            wait_for_text(desktop, LONG)
+    return test
+
+
+for case, steps, title, typed in TYPED_AFTER:
+    globals()[f"test_typed_name_is_confirmed_after_{case}"] = typed_name_is_confirmed(
+        steps, title, typed)
 
 run(globals())

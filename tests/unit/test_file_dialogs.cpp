@@ -1,13 +1,19 @@
 #include "document/FileDialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -61,6 +67,49 @@ Shown Answer(TOpenDialog& dialog, const QString& name, bool& result) {
     result = dialog.Execute();
     return shown;
 }
+
+// How a name typed key by key went.
+struct Typed {
+    bool folderRead = false;
+    bool buttonEnabled = false;
+    bool confirmed = false;
+};
+
+// Runs the dialog and types `path` into it key by key, through folders the
+// dialog has not read yet; once the model has read the folder `around` the
+// dialog's own, Return confirms the name.
+Typed TypeThroughFolders(TOpenDialog& dialog, const QString& path, const QString& around) {
+    Typed typed;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!open)
+            return;
+        auto* edit = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QSignalSpy loaded(open->findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded);
+        open->activateWindow();
+        edit->setFocus();
+        const bool active = QTest::qWaitForWindowActive(open);
+        edit->selectAll();
+        QTest::keyClicks(edit, path);
+        typed.folderRead = active && QTest::qWaitFor([&] {
+                               return std::any_of(loaded.cbegin(), loaded.cend(),
+                                                  [&](const QList<QVariant>& args) {
+                                                      return args.at(0) == around;
+                                                  });
+                           });
+        const auto* buttons = open->findChild<QDialogButtonBox*>();
+        typed.buttonEnabled =
+            buttons
+                ->button(open->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                       : QDialogButtonBox::Open)
+                ->isEnabled();
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (open->isVisible())
+            open->reject();
+    });
+    typed.confirmed = dialog.Execute();
+    return typed;
+}
 } // namespace
 
 class FileDialogsTest : public QObject {
@@ -75,6 +124,8 @@ private slots:
     void save_replaces_without_asking_and_adds_no_extension();
     void dialogs_remember_separately();
     void focus_returns_to_where_it_was();
+    void full_path_typed_through_unread_folders_is_confirmed_data();
+    void full_path_typed_through_unread_folders_is_confirmed();
 
 private:
     QTemporaryDir config_;
@@ -176,6 +227,33 @@ void FileDialogsTest::focus_returns_to_where_it_was() {
     QTRY_COMPARE(QApplication::focusWidget(), focused_);
     Answer(dialog, dir_->filePath("x"), result);
     QTRY_COMPARE(QApplication::focusWidget(), focused_);
+}
+
+void FileDialogsTest::full_path_typed_through_unread_folders_is_confirmed_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("save") << true;
+    QTest::newRow("open") << false;
+}
+
+// The dialog opens in the folder of the name it remembers, another than
+// the one before, and the full path of a file there is typed.
+void FileDialogsTest::full_path_typed_through_unread_folders_is_confirmed() {
+    QFETCH(bool, save);
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("B")));
+    const QString folder = dir_->filePath(QStringLiteral("B"));
+    for (const char* name : {"saved", "long.txt"})
+        QFile(folder + u'/' + QLatin1String(name)).open(QIODevice::WriteOnly);
+    std::unique_ptr<TOpenDialog> dialog = save ? std::make_unique<TSaveDialog>(window_.get())
+                                               : std::make_unique<TOpenDialog>(window_.get());
+    bool result = false;
+    Answer(*dialog, folder + QStringLiteral("/saved"), result);
+    QVERIFY(result);
+    const Typed typed =
+        TypeThroughFolders(*dialog, folder + QStringLiteral("/long.txt"), dir_->path());
+    QVERIFY(typed.folderRead);
+    QVERIFY(typed.buttonEnabled);
+    QVERIFY(typed.confirmed);
+    QCOMPARE(dialog->FileName(), folder + QStringLiteral("/long.txt"));
 }
 
 QTEST_MAIN(FileDialogsTest)
