@@ -73,8 +73,11 @@ def text(desktop):
 
 def wait_for_text(desktop, expected):
     seen = []
-    wait_until(lambda: seen.append(text(desktop)) or seen[-1] == expected,
-               what=f"the text {expected!r}, has {seen[-1:]!r}")
+    try:
+        wait_until(lambda: seen.append(text(desktop)) or seen[-1] == expected,
+                   what=f"the text {expected!r}")
+    except AssertionError as timeout:
+        raise AssertionError(f"{timeout}, has {seen[-1:]!r}") from None
 
 
 # --- menus and dialogs --------------------------------------------------
