@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QSettings>
@@ -170,10 +169,7 @@ void ShowStartupFailure(std::exception_ptr failure) {
     WithFailure(failure, [&](const Exception& e) {
         text = StartupFailureText(e.ClassName(), LocateCode(e.Address()), e.Message());
     });
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
-                    QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);
+    ErrorBox box(nullptr, QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                 QStringLiteral("Application Error"));
     box.exec();
 }
