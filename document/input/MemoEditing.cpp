@@ -72,7 +72,7 @@ void MemoEditing::DeleteBackward(bool byWord) {
     if (!selection.Empty())
         return DeleteSelection();
     const qsizetype caret = selection.caret;
-    const qsizetype from = byWord ? motion_.PreviousWord(caret) : motion_.PreviousCharacter(caret);
+    const qsizetype from = byWord ? motion_.PreviousWord(caret) : motion_.BackspaceStart(caret);
     if (from < caret)
         Edit(MemoEditCommand::Kind::Backspace, from, caret - from, {});
 }

@@ -27,7 +27,8 @@ public:
     bool Fits(qsizetype bytes) const;
     void DeleteSelection();
     // With a selection they delete it; otherwise one grapheme (a CR LF
-    // whole) or, by word, up to the previous or next word start.
+    // whole; backward, in some scripts only its last character) or, by word,
+    // up to the previous or next word start.
     void DeleteBackward(bool byWord);
     void DeleteForward(bool byWord);
 

@@ -22,6 +22,51 @@ int Boundary(const QString& text, int index, QTextBoundaryFinder::BoundaryType t
     }
 }
 
+// Writers of Latin, Greek, Cyrillic, kana and Hangul syllables, and of
+// emoji and symbols (script Common), take back a grapheme as a whole; in
+// every other script a grapheme is typed as a base with its vowel signs,
+// subscripts and tone marks, and BackSpace takes back the last of them.
+bool TypedWhole(char32_t base) {
+    switch (QChar::script(base)) {
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Common:
+    case QChar::Script_Inherited:
+        return true;
+    case QChar::Script_Hangul:
+        // A syllable, not the conjoining letters it is made of.
+        return base >= 0xac00 && base <= 0xd7a3;
+    default:
+        return false;
+    }
+}
+
+bool IsMark(char32_t code) {
+    const QChar::Category category = QChar::category(code);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+// The text index of the character that BackSpace takes back of the
+// grapheme [from, to).
+int LastTypedCharacter(const QString& text, int from, int to) {
+    char32_t base = 0;
+    int last = from;
+    for (int i = from; i < to;) {
+        const char32_t code = text.at(i).isHighSurrogate() && i + 1 < to
+                                  ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                                  : text.at(i).unicode();
+        if (!IsMark(code) || base == 0)
+            base = code;
+        last = i;
+        i += QChar::requiresSurrogates(code) ? 2 : 1;
+    }
+    return TypedWhole(base) ? from : last;
+}
+
 } // namespace
 
 qsizetype MemoMotion::Step(qsizetype pos, Unit unit, bool forward) {
@@ -62,6 +107,19 @@ qsizetype MemoMotion::NextCharacter(qsizetype pos) {
 qsizetype MemoMotion::PreviousCharacter(qsizetype pos) {
     return Step(pos, Unit::Grapheme, false);
 }
+qsizetype MemoMotion::BackspaceStart(qsizetype pos) {
+    const qsizetype start = PreviousCharacter(pos);
+    const auto layout = layout_.At(start);
+    const MemoSpan& span = layout->Span();
+    // A CR LF is always whole.
+    if (pos > span.end)
+        return start;
+    const DisplayLine& display = layout->Display();
+    const int from = display.IndexOf(start - span.start);
+    const int to = display.IndexOf(pos - span.start);
+    return span.start + display.ByteAt(LastTypedCharacter(display.Text(), from, to));
+}
+
 qsizetype MemoMotion::NextWord(qsizetype pos) {
     return Step(pos, Unit::Word, true);
 }

@@ -18,6 +18,9 @@ public:
     qsizetype PreviousCharacter(qsizetype pos);
     qsizetype NextWord(qsizetype pos);
     qsizetype PreviousWord(qsizetype pos);
+    // Where BackSpace deletes from: the grapheme before pos, or only its last
+    // character in a script whose graphemes are typed as several characters.
+    qsizetype BackspaceStart(qsizetype pos);
     qsizetype RowStart(qsizetype pos);
     qsizetype RowEnd(qsizetype pos);
     // count rows down (negative: up); past the first or last row, the start

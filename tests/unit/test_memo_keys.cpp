@@ -10,6 +10,12 @@
 
 using namespace memo_test;
 
+namespace {
+QByteArray Utf8(const char8_t* text) {
+    return QByteArray(reinterpret_cast<const char*>(text));
+}
+} // namespace
+
 class MemoKeysTest : public QObject {
     Q_OBJECT
 private slots:
@@ -18,6 +24,8 @@ private slots:
 
     void keys_data();
     void keys();
+    void backspace_per_script_data();
+    void backspace_per_script();
     void typing_replaces_the_selection();
     void tab_types_nothing_and_keeps_focus_and_selection();
     void window_command_keys_do_nothing();
@@ -120,6 +128,53 @@ void MemoKeysTest::keys() {
     Load(*memo_, before);
     Press(*memo_, keys);
     QCOMPARE(Show(*memo_), after);
+}
+
+void MemoKeysTest::backspace_per_script_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("backspace");
+    QTest::addColumn<QByteArray>("left");
+    // Where a script's clusters are typed as several characters, BackSpace
+    // takes the last one; elsewhere the whole cluster.
+    QTest::newRow("Devanagari: the vowel sign of a conjunct")
+        << Utf8(u8"कक्षा|") << Utf8(u8"कक्ष|") << Utf8(u8"क|क्षा");
+    QTest::newRow("Devanagari: then the consonant after the virama")
+        << Utf8(u8"कक्ष|") << Utf8(u8"कक्|") << Utf8(u8"क|क्ष");
+    QTest::newRow("Thai: the tone mark") << Utf8(u8"กำที่|") << Utf8(u8"กำที|") << Utf8(u8"กำ|ที่");
+    QTest::newRow("Thai: then the vowel") << Utf8(u8"กำที|") << Utf8(u8"กำท|") << Utf8(u8"กำ|ที");
+    QTest::newRow("Lao: the vowel sign") << Utf8(u8"ກີ|") << Utf8(u8"ກ|") << Utf8(u8"|ກີ");
+    QTest::newRow("Khmer: the subscript consonant")
+        << Utf8(u8"ក្ក|") << Utf8(u8"ក្|") << Utf8(u8"|ក្ក");
+    QTest::newRow("Myanmar: the vowel sign") << Utf8(u8"ကိ|") << Utf8(u8"က|") << Utf8(u8"|ကိ");
+    QTest::newRow("Tibetan: the vowel sign") << Utf8(u8"ཀི|") << Utf8(u8"ཀ|") << Utf8(u8"|ཀི");
+    QTest::newRow("Arabic: the vowel mark") << Utf8(u8"سبِ|") << Utf8(u8"سب|") << Utf8(u8"س|بِ");
+    QTest::newRow("Latin with a combining mark: the whole")
+        << Utf8(u8"ae\u0301|") << Utf8(u8"a|") << Utf8(u8"a|e\u0301");
+    QTest::newRow("Cyrillic with a combining mark: the whole")
+        << Utf8(u8"и\u0306|") << Utf8(u8"|") << Utf8(u8"|и\u0306");
+    QTest::newRow("Greek with combining marks: the whole")
+        << Utf8(u8"α\u0313\u0301|") << Utf8(u8"|") << Utf8(u8"|α\u0313\u0301");
+    QTest::newRow("emoji ZWJ sequence: the whole")
+        << Utf8(u8"x👨\u200d👩\u200d👧|") << Utf8(u8"x|") << Utf8(u8"x|👨\u200d👩\u200d👧");
+    QTest::newRow("emoji with a skin tone: the whole")
+        << Utf8(u8"👍🏽|") << Utf8(u8"|") << Utf8(u8"|👍🏽");
+    QTest::newRow("flag: the whole") << Utf8(u8"🇨🇿🇸🇰|") << Utf8(u8"🇨🇿|") << Utf8(u8"🇨🇿|🇸🇰");
+    QTest::newRow("CR LF: the whole") << Utf8(u8"a\r\n|") << Utf8(u8"a|") << Utf8(u8"a|\r\n");
+}
+
+// Left, Right and Delete still take the cluster whole.
+void MemoKeysTest::backspace_per_script() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, backspace);
+    QFETCH(QByteArray, left);
+    Load(*memo_, before);
+    Press(*memo_, "Backspace");
+    QCOMPARE(Show(*memo_), backspace);
+    Load(*memo_, before);
+    Press(*memo_, "Left");
+    QCOMPARE(Show(*memo_), left);
+    Press(*memo_, "Right, Left, Delete");
+    QCOMPARE(Show(*memo_), left.left(left.indexOf('|') + 1));
 }
 
 void MemoKeysTest::typing_replaces_the_selection() {
