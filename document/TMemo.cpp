@@ -540,5 +540,6 @@ void TMemo::timerEvent(QTimerEvent* event) {
     if (event->timerId() != caretBlink_.timerId())
         return QAbstractScrollArea::timerEvent(event);
     caretOn_ = !caretOn_;
-    viewport()->update(CaretRect().adjusted(-2, 0, 2, 0));
+    // The caret is drawn as exactly this rectangle.
+    viewport()->update(CaretRect());
 }

@@ -111,14 +111,15 @@ void PaintMemo(QPainter& painter, const QRect& area, const QPalette& palette, Me
                                       clip);
             PaintBoxes(painter, *spanLayout, origin, clip, style, state, colours);
             PaintSelectedLineBreak(painter, *spanLayout, origin, style, state, colours);
-            if (state.showCaret && state.caret >= span->start && state.caret <= span->end &&
-                layout.Spans().At(state.caret) == *span) {
-                painter.setPen(colours.text);
-                spanLayout->Layout().drawCursor(
-                    &painter, origin, spanLayout->CaretIndex(state.caret), MemoStyle::CaretWidth);
-            }
         }
         y += height;
         span = layout.Spans().Next(*span);
+    }
+    // Whole pixels, exactly the rectangle that the blink repaints: drawn at
+    // the text's fractional height it would reach into the row below.
+    if (state.showCaret) {
+        const QRect caret = view.CaretRect(state.caret);
+        if (!caret.isNull())
+            painter.fillRect(caret, colours.text);
     }
 }

@@ -5,7 +5,9 @@
 #include "document/view/MemoLayout.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -44,6 +46,8 @@ private slots:
     void the_bar_of_a_long_text_ends_at_its_last_page();
     void a_line_laid_out_in_spans_moves_and_edits_like_any_other();
     void selection_is_drawn_only_with_the_focus();
+    void caret_blink_leaves_nothing_behind_data();
+    void caret_blink_leaves_nothing_behind();
 
 private:
     std::unique_ptr<TMemo> memo_;
@@ -161,6 +165,62 @@ void MemoViewTest::selection_is_drawn_only_with_the_focus() {
     memo->setFocus();
     QVERIFY(HighlightedPixels(*memo) > 100);
     QCOMPARE(Show(*memo), QByteArray("^some selected text|"));
+}
+
+namespace {
+// The window's pixels as they were last put on the screen, not drawn anew.
+QImage OnScreen(QWidget& window) {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage DrawnAnew(QWidget& window) {
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Where the screen shows other pixels than a fresh drawing.
+QList<QPoint> Stale(QWidget& window) {
+    const QImage screen = OnScreen(window);
+    const QImage fresh = DrawnAnew(window);
+    QList<QPoint> stale;
+    for (int y = 0; y < std::min(screen.height(), fresh.height()); ++y)
+        for (int x = 0; x < std::min(screen.width(), fresh.width()); ++x)
+            if (screen.pixel(x, y) != fresh.pixel(x, y))
+                stale << QPoint(x, y);
+    return stale;
+}
+} // namespace
+
+void MemoViewTest::caret_blink_leaves_nothing_behind_data() {
+    // The window's font heights at 96, 120, 144 and 192 pixels per inch.
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("11 px") << 11;
+    QTest::newRow("14 px") << 14;
+    QTest::newRow("17 px") << 17;
+    QTest::newRow("22 px") << 22;
+}
+
+// After the blink takes the caret away, the screen shows what a fresh
+// drawing of the text area without it shows.
+void MemoViewTest::caret_blink_leaves_nothing_behind() {
+    QFETCH(int, pixels);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    memo_->setFont(font);
+    Load(*memo_, "Hxg|");
+    memo_->setFocus();
+    QTRY_COMPARE(Stale(*memo_), QList<QPoint>());
+    const QImage shown = OnScreen(*memo_);
+    // Off, then on again.
+    for (int phase = 0; phase < 2; ++phase) {
+        const QImage before = OnScreen(*memo_);
+        QTRY_VERIFY_WITH_TIMEOUT(OnScreen(*memo_) != before,
+                                 3 * QGuiApplication::styleHints()->cursorFlashTime());
+        QCOMPARE(Stale(*memo_), QList<QPoint>());
+    }
+    QCOMPARE(OnScreen(*memo_), shown);
 }
 
 QTEST_MAIN(MemoViewTest)
