@@ -10,12 +10,15 @@
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QSettings>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <new>
 
@@ -50,6 +53,19 @@ void KeepNoSettings() {
 // paint. The program draws nothing that needs them: one helper does.
 void KeepOneDrawingThread() {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+// Qt's own texts, those of the file dialogs and of the text area's edit
+// menu, follow the desktop's language through Qt's own translations. The
+// program's own texts, the menu bar and the error messages, are not
+// translated.
+void TranslateQtTexts(QCoreApplication& application) {
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 // Hands any exception as one of ours to use, so nothing is passed over.
@@ -91,6 +107,7 @@ TApplication::TApplication(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     KeepNoSettings();
     KeepOneDrawingThread();
+    TranslateQtTexts(*this);
     setWindowIcon(MainIcon());
 }
 

@@ -338,6 +338,8 @@ void TMemo::Perform(MemoKey key) {
         return PasteFromClipboard();
     case MemoAction::SelectAll:
         return SelectAll();
+    case MemoAction::ContextMenu:
+        return ShowContextMenuAtCaret();
     case MemoAction::Swallow:
         return;
     }
@@ -519,13 +521,17 @@ void TMemo::focusOutEvent(QFocusEvent* event) {
 }
 
 void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        return ShowContextMenuAtCaret();
     setFocus(Qt::MouseFocusReason);
-    QPoint where = event->globalPos();
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        const QRect caret = CaretRect();
-        where = viewport()->mapToGlobal(caret.isNull() ? QPoint() : caret.bottomLeft());
-    }
-    ShowMemoContextMenu(*this, where);
+    ShowMemoContextMenu(*this, event->globalPos());
+}
+
+void TMemo::ShowContextMenuAtCaret() {
+    setFocus(Qt::OtherFocusReason);
+    const QRect caret = CaretRect();
+    ShowMemoContextMenu(*this,
+                        viewport()->mapToGlobal(caret.isNull() ? QPoint() : caret.bottomLeft()));
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {

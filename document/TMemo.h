@@ -118,6 +118,8 @@ private:
     void Perform(MemoKey key);
     void MoveCaret(qsizetype pos, bool extend, bool keepColumn = false);
     void PageBy(qsizetype pages, bool extend);
+    // The edit menu below the caret, as the keyboard opens it.
+    void ShowContextMenuAtCaret();
     void Edited(const MemoChange& change);
     void TextReplaced();
     void SelectionChanged();

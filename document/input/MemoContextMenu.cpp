@@ -11,17 +11,21 @@
 
 namespace {
 
-// The entries keep the text area's own translation context.
+// The entries are those of Qt's own text edit menu, under its translation
+// context, so that they read as Qt's translation for the desktop's language
+// gives them.
 QString Label(const char* text) {
-    return QCoreApplication::translate("TMemo", text);
+    return QCoreApplication::translate("QWidgetTextControl", text);
 }
 
+// The key is the action's shortcut, which the menu shows in a column of its
+// own and a screen reader reads apart from the name. It is active only while
+// the menu has the focus; the text area's own keys do the same.
 void AddEntry(QMenu& menu, MemoHost& memo, const QString& text, const QKeySequence& keys,
               bool enabled, std::function<void(MemoHost&)> act) {
-    QString label = text;
-    if (!keys.isEmpty())
-        label += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
-    QAction* action = menu.addAction(label);
+    QAction* action = menu.addAction(text);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
     action->setEnabled(enabled);
     QObject::connect(action, &QAction::triggered, &memo.Widget(),
                      [widget = QPointer<QWidget>(&memo.Widget()), &memo, act = std::move(act)] {
@@ -47,11 +51,11 @@ void ShowMemoContextMenu(MemoHost& memo, QPoint globalPos) {
              [](MemoHost& m) { m.CopyToClipboard(); });
     AddEntry(menu, memo, Label("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), memo.CanPaste(),
              [](MemoHost& m) { m.PasteFromClipboard(); });
-    AddEntry(menu, memo, Label("&Delete"), QKeySequence(Qt::Key_Delete), selected,
+    AddEntry(menu, memo, Label("Delete"), QKeySequence(Qt::Key_Delete), selected,
              [](MemoHost& m) { m.DeleteSelection(); });
     menu.addSeparator();
     const bool all = memo.Selection().Start() == 0 && memo.Selection().End() == length;
-    AddEntry(menu, memo, Label("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A),
+    AddEntry(menu, memo, Label("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
              length > 0 && !all, [](MemoHost& m) { m.SelectAll(); });
     menu.exec(globalPos);
 }

@@ -51,6 +51,8 @@ constexpr std::array Bindings{
     Binding{Qt::Key_V, Ctrl, MemoAction::Paste, false},
     Binding{Qt::Key_Insert, Shift, MemoAction::Paste, false},
     Binding{Qt::Key_A, Ctrl, MemoAction::SelectAll, false},
+    Binding{Qt::Key_F10, Shift, MemoAction::ContextMenu, false},
+    Binding{Qt::Key_Menu, None, MemoAction::ContextMenu, false},
     Binding{Qt::Key_Tab, None, MemoAction::Swallow, false},
     Binding{Qt::Key_Backtab, Shift, MemoAction::Swallow, false},
     Binding{Qt::Key_Tab, Shift, MemoAction::Swallow, false},

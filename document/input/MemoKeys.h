@@ -29,6 +29,8 @@ enum class MemoAction {
     Cut,
     Paste,
     SelectAll,
+    // Shift+F10 and the Menu key: the edit menu at the caret.
+    ContextMenu,
     // Tab and Shift+Tab: taken, and nothing happens.
     Swallow,
 };

@@ -1,12 +1,15 @@
 """The text area on the real window: typing, selecting with the mouse, undo,
 the context menu, Tab, the clipboard and the primary selection."""
 import os
+import select
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import options, run, wait_until  # noqa: E402
-from editor import (ERROR_BOX_TITLE, NOTHING, keys_handled, tool_bar_top,  # noqa: E402
+from harness import Skip, options, run, wait_until  # noqa: E402
+from editor import (ERROR_BOX_TITLE, NOTHING, back_in_main_window, cancel,  # noqa: E402
+                    keys_handled, menu, start_read_aloud, tool_bar_top, wait_dialog,
                     wait_for_text)
 
 TOOL_BAR_HEIGHT = 29
@@ -133,7 +136,7 @@ def test_context_menu_acts_on_the_text(desktop):
     desktop.start()
     desktop.type("menu text")
     desktop.click(200, row_y(desktop, 3), button=3)
-    desktop.key("a")  # Select All
+    desktop.key("Up", "Return")  # Select All, the last entry
     desktop.click(200, row_y(desktop, 3), button=3)
     desktop.key("t")  # Cut
     wait_until(lambda: desktop.clipboard() == b"menu text", what="the cut text")
@@ -160,6 +163,152 @@ def test_context_menu_key_with_nothing_selected_cannot_cut(desktop):
     assert desktop.clipboard() == b"clip"
     desktop.type("!")
     wait_for_text(desktop, b"stay!")
+
+
+def menu_window(desktop, before):
+    """The context menu that opened since `before`, once it shows."""
+    return wait_until(lambda: next(iter(desktop.visible_windows() - before), None),
+                      what="the context menu")
+
+
+def test_context_menu_opens_from_the_keyboard_below_the_caret(desktop):
+    desktop.start()
+    desktop.type("first")
+    desktop.key("Return")
+    desktop.type("second line")
+    desktop.key("ctrl+Left", "Left")
+    keys_handled(desktop)
+    x, y, _, _ = desktop.geometry()
+    caret_bottom = y + row_y(desktop, 1) + ROW_HEIGHT // 2
+    for keys in ("shift+F10", "Menu"):
+        before = desktop.visible_windows()
+        desktop.key(keys)
+        shown = menu_window(desktop, before)
+        left, top, _, _ = desktop.geometry(shown)
+        # Below the caret in "second| line", not at the mouse pointer.
+        assert abs(top - caret_bottom) <= 2, (keys, top, caret_bottom)
+        assert x + TEXT_LEFT + 20 < left < x + TEXT_LEFT + 120, (keys, left, x)
+        desktop.key("Escape")
+        wait_until(lambda: desktop.visible_windows() == before, what="the menu to close")
+    desktop.type("!")
+    wait_for_text(desktop, b"first\nsecond! line")
+
+
+# What a screen reader hears of the context menu on a Czech desktop: each
+# entry's name as Qt's Czech translation gives it, and its shortcut apart.
+CZECH_MENU = [("Zpět", "Ctrl+Z"), ("Znovu", "Ctrl+Shift+Z"), ("Vyjmout", "Ctrl+X"),
+              ("Kopírovat", "Ctrl+C"), ("Vložit", "Ctrl+V"), ("Smazat", "Del"),
+              ("Vybrat vše", "Ctrl+A")]
+QT_CZECH = "/usr/share/qt6/translations/qtbase_cs.qm"
+HEAR_FOCUS = r"""
+import pyatspi
+def heard(event):
+    item = event.source
+    if event.detail1 and item is not None and item.getRoleName() == "menu item":
+        action = item.queryAction()
+        print(repr((item.name, action.getKeyBinding(0) if action.nActions else "")),
+              flush=True)
+pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+print("listening", flush=True)
+pyatspi.Registry.start()
+"""
+
+
+class Listener:
+    """A screen reader's ear on the accessibility bus: the menu entries it
+    hears focused, one line each."""
+    def __init__(self, desktop):
+        self.process = subprocess.Popen(["python3", "-c", HEAR_FOCUS], env=desktop.env,
+                                        stdout=subprocess.PIPE)
+        desktop.processes.append(self.process)
+        self.pending = b""
+        assert self.line() == "listening"
+
+    def line(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        out = self.process.stdout.fileno()
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([out], [], [], left)[0]:
+                raise AssertionError("a screen reader heard nothing")
+            chunk = os.read(out, 4096)
+            if not chunk:
+                raise AssertionError("the listener ended")
+            self.pending += chunk
+        line, _, self.pending = self.pending.partition(b"\n")
+        return line.decode()
+READ_LABELS = r"""
+import sys
+import pyatspi
+def labels(node, found):
+    if node.getRoleName() == "label":
+        found.append(node.name)
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            labels(child, found)
+    return found
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == "pero":
+        for window in app:
+            if window is not None and window.name == sys.argv[1]:
+                print(repr(labels(window, [])))
+"""
+
+
+def on_a_czech_desktop(desktop):
+    """The desktop's language becomes Czech: a cs_CZ.UTF-8 locale made in
+    the test's home, and LANG and LC_ALL naming it."""
+    if not os.path.exists(QT_CZECH):
+        raise Skip("Qt's Czech translation needs qt6-translations-l10n")
+    if not os.path.exists("/usr/share/i18n/locales/cs_CZ"):
+        raise Skip("making a Czech locale needs the locales package")
+    locales = os.path.join(desktop.home, "locale")
+    os.mkdir(locales)
+    subprocess.run(["localedef", "-i", "cs_CZ", "-f", "UTF-8",
+                    os.path.join(locales, "cs_CZ.UTF-8")], check=True, capture_output=True)
+    desktop.env.update(LOCPATH=locales, LANG="cs_CZ.UTF-8", LC_ALL="cs_CZ.UTF-8")
+
+
+@options(accessibility=True)
+def test_context_menu_and_file_dialogs_speak_the_desktop_language(desktop):
+    on_a_czech_desktop(desktop)
+    start_read_aloud(desktop)
+    # Every entry enabled: something to undo and to redo, one letter
+    # selected, text on the clipboard.
+    desktop.type("ab cd")
+    desktop.key("ctrl+z", "ctrl+shift+z", "ctrl+z", "shift+Left")
+    desktop.set_clipboard(b"clip")
+    listener = Listener(desktop)
+    before = desktop.visible_windows()
+    desktop.key("shift+F10")
+    menu_window(desktop, before)
+    heard = []
+    for _ in CZECH_MENU:
+        desktop.key("Down")
+        heard.append(eval(listener.line()))
+    desktop.key("Escape")
+    wait_until(lambda: desktop.visible_windows() == before, what="the menu to close")
+    assert heard == CZECH_MENU, heard
+    # Qt's file dialog is Czech too; the program's own texts are not.
+    open_title = "Otevřít"
+    menu(desktop, "s", "o")
+    wait_dialog(desktop, open_title)
+    cancel(desktop, open_title)
+    missing = os.path.join(desktop.home, "missing.txt")
+    menu(desktop, "s", "o")
+    wait_dialog(desktop, open_title)
+    desktop.key("ctrl+a")
+    desktop.type(missing)
+    desktop.key("Return")
+    box = wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE), what="the error box")
+    wait_until(lambda: desktop.active_window() == box, what="the error box active")
+    texts = wait_until(lambda: eval(subprocess.run(
+        ["python3", "-c", READ_LABELS, ERROR_BOX_TITLE], env=desktop.env, capture_output=True,
+        text=True, timeout=30).stdout or "[]"), what="the error box read")
+    assert any(text.startswith(f'Cannot open file "{missing}". ') for text in texts), texts
+    desktop.key("Return")
+    back_in_main_window(desktop, ERROR_BOX_TITLE)
 
 
 def test_clipboard_to_and_from_other_programs(desktop):

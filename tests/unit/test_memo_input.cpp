@@ -3,8 +3,12 @@
 #include "document/text/TextBuffer.h"
 
 #include <QInputMethodEvent>
+#include <QLibraryInfo>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextCharFormat>
+#include <QTimer>
+#include <QTranslator>
 
 using namespace memo_test;
 
@@ -20,8 +24,20 @@ private slots:
     void drag_past_the_bottom_scrolls_and_selects();
     void input_method_shows_preedit_then_commits();
     void input_method_replaces_surrounding_text();
+    void context_menu_opens_from_the_keyboard_at_the_caret_data();
+    void context_menu_opens_from_the_keyboard_at_the_caret();
+    void context_menu_reads_as_qt_translates_it();
 
 private:
+    // What the edit menu that keys open shows; it is closed again.
+    struct ShownMenu {
+        bool shown = false;
+        QStringList texts;
+        QList<QKeySequence> keys;
+        QPoint at;
+    };
+    ShownMenu OpenMenu(const QString& keys);
+
     QVariant Query(Qt::InputMethodQuery query) const {
         QInputMethodQueryEvent event(query);
         QApplication::sendEvent(memo_.get(), &event);
@@ -102,6 +118,73 @@ void MemoInputTest::input_method_replaces_surrounding_text() {
     replace.setCommitString(QStringLiteral("Z"), -1, 1);
     QApplication::sendEvent(memo_.get(), &replace);
     QCOMPARE(Show(*memo_), QByteArray("xZ|y"));
+}
+
+MemoInputTest::ShownMenu MemoInputTest::OpenMenu(const QString& keys) {
+    ShownMenu menu;
+    // The menu runs its own event loop inside the key press.
+    QTimer look;
+    look.setInterval(0);
+    connect(&look, &QTimer::timeout, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup || !popup->isVisible())
+            return;
+        look.stop();
+        menu.shown = true;
+        menu.at = popup->pos();
+        for (const QAction* action : popup->actions()) {
+            menu.texts << action->text();
+            menu.keys << action->shortcut();
+        }
+        popup->close();
+    });
+    look.start();
+    Press(*memo_, keys);
+    return menu;
+}
+
+void MemoInputTest::context_menu_opens_from_the_keyboard_at_the_caret_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("Shift+F10") << "Shift+F10";
+    QTest::newRow("the Menu key") << "Menu";
+}
+
+// Under the caret, with the shortcuts apart from the names, as in Qt's own
+// text fields.
+void MemoInputTest::context_menu_opens_from_the_keyboard_at_the_caret() {
+    QFETCH(QString, keys);
+    Load(*memo_, "first\r\nsec|ond");
+    const QPoint caret = memo_->viewport()->mapToGlobal(memo_->CaretRect().bottomLeft());
+    const ShownMenu menu = OpenMenu(keys);
+    QVERIFY(menu.shown);
+    QCOMPARE(menu.at, caret);
+    const QStringList texts{"&Undo",  "&Redo",  "", "Cu&t",      "&Copy",
+                            "&Paste", "Delete", "", "Select All"};
+    QCOMPARE(menu.texts, texts);
+    const QList<QKeySequence> shortcuts{QKeySequence(Qt::CTRL | Qt::Key_Z),
+                                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                        QKeySequence(),
+                                        QKeySequence(Qt::CTRL | Qt::Key_X),
+                                        QKeySequence(Qt::CTRL | Qt::Key_C),
+                                        QKeySequence(Qt::CTRL | Qt::Key_V),
+                                        QKeySequence(Qt::Key_Delete),
+                                        QKeySequence(),
+                                        QKeySequence(Qt::CTRL | Qt::Key_A)};
+    QCOMPARE(menu.keys, shortcuts);
+    QCOMPARE(Show(*memo_), QByteArray("first\r\nsec|ond"));
+}
+
+void MemoInputTest::context_menu_reads_as_qt_translates_it() {
+    QTranslator czech;
+    if (!czech.load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QSKIP("Qt's Czech translation is not installed (qt6-translations-l10n)");
+    QCoreApplication::installTranslator(&czech);
+    const ShownMenu menu = OpenMenu(QStringLiteral("Shift+F10"));
+    QCoreApplication::removeTranslator(&czech);
+    const QStringList texts{"&Zpět",   "&Znovu", "", "Vyj&mout",  "&Kopírovat",
+                            "&Vložit", "Smazat", "", "Vybrat vše"};
+    QCOMPARE(menu.texts, texts);
 }
 
 QTEST_MAIN(MemoInputTest)
