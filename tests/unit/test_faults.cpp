@@ -199,6 +199,8 @@ private slots:
     void init();
     void full_disk_keeps_the_old_file_data();
     void full_disk_keeps_the_old_file();
+    void full_disk_keeps_an_edited_file_written_in_place_data();
+    void full_disk_keeps_an_edited_file_written_in_place();
     void read_only_file_system_refuses_the_save();
     void killed_save_leaves_old_or_new_content_data();
     void killed_save_leaves_old_or_new_content();
@@ -275,6 +277,47 @@ void FaultsTest::full_disk_keeps_the_old_file() {
     QCOMPARE(ReadFile(in("single")), QByteArray("old single"));
     QCOMPARE(ReadFile(in("linked")), QByteArray("old linked"));
     QCOMPARE(Entries(folder), QStringList({"linked", "other-name", "single"}));
+}
+
+void FaultsTest::full_disk_keeps_an_edited_file_written_in_place_data() {
+    QTest::addColumn<qsizetype>("at");
+    QTest::addColumn<QByteArray>("typed");
+    QTest::newRow("one character typed in the middle") << qsizetype(96 * 1024) << QByteArray("x");
+    QTest::newRow("a line typed at the start") << qsizetype(0) << QByteArray("new line\r\n");
+    QTest::newRow("lines typed at the end")
+        << qsizetype(-1) << QByteArray("more\r\n").repeated(900);
+}
+
+// An edited text goes out in several pieces. A file written in place (it has
+// two names) on a disk with no room for the text's growth is refused before
+// its first byte changes, not after the pieces that still fitted.
+void FaultsTest::full_disk_keeps_an_edited_file_written_in_place() {
+    QFETCH(qsizetype, at);
+    QFETCH(QByteArray, typed);
+    SKIP_UNLESS_ROOT("mounting a small file system");
+    ScratchMount disk(Path("disk"), "tmpfs", "size=256k");
+    if (!disk.Mounted())
+        QSKIP("tmpfs cannot be mounted here");
+    const QString linked = Path("disk/linked");
+    const QByteArray old = NumberedLines(160 * 1024).left(160 * 1024);
+    WriteFile(linked, old);
+    QVERIFY(::link(Local(linked).constData(), Local(Path("disk/other-name")).constData()) == 0);
+    // Every page left is taken.
+    const int filler = ::open(Local(Path("disk/filler")).constData(), O_WRONLY | O_CREAT, 0644);
+    const QByteArray block(4096, 'f');
+    while (::write(filler, block.constData(), size_t(block.size())) == block.size())
+        ;
+    ::close(filler);
+    memo_->SetText(old);
+    const qsizetype position = at < 0 ? old.size() : at;
+    memo_->Select(position, position);
+    memo_->TypeText(typed);
+    QVERIFY(memo_->Buffer().Pieces().size() > 1);
+    QCOMPARE(FailureOf([&] { Lines().SaveToFile(linked); }),
+             QStringLiteral("EWriteError: Stream write error"));
+    QVERIFY(ReadFile(linked) == old);
+    QCOMPARE(Status(Path("disk/other-name")).st_ino, Status(linked).st_ino);
+    QCOMPARE(Entries(Path("disk")), QStringList({"filler", "linked", "other-name"}));
 }
 
 void FaultsTest::read_only_file_system_refuses_the_save() {
