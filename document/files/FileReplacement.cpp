@@ -1,5 +1,6 @@
 #include "document/files/FileReplacement.h"
 
+#include "document/files/FileAttributes.h"
 #include "document/files/FileErrors.h"
 #include "document/files/LockedOpen.h"
 
@@ -36,18 +37,6 @@ QByteArray TemporaryName(const QByteArray& target) {
     for (char& c : suffix)
         c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
     return DirectoryOf(target) + "/." + BaseNameOf(target) + '.' + suffix;
-}
-
-// The new file takes the old one's owner, group and permission bits; false
-// when the system does not allow it.
-bool TakeOwnerAndMode(int fd, const struct stat& original) {
-    struct stat created {};
-    if (::fstat(fd, &created) != 0)
-        return false;
-    if ((created.st_uid != original.st_uid || created.st_gid != original.st_gid) &&
-        ::fchown(fd, original.st_uid, original.st_gid) != 0)
-        return false;
-    return ::fchmod(fd, original.st_mode & 07777) == 0;
 }
 
 // The last close of the replaced file frees its blocks, which on a file
@@ -137,7 +126,7 @@ void FileReplacement::OpenExisting(const struct stat& status) {
     LockedFile target = OpenLocked(target_, status, OpenFlags | O_NOFOLLOW, LOCK_EX);
     if (target.error != 0)
         Fail(target.error);
-    if (target.status.st_nlink == 1 && CreateTemporary(&target.status)) {
+    if (target.status.st_nlink == 1 && CreateTemporary(&target)) {
         targetLock_ = std::move(target.fd);
         return;
     }
@@ -159,18 +148,18 @@ void FileReplacement::OpenNew() {
     output_ = std::move(created);
 }
 
-bool FileReplacement::CreateTemporary(const struct stat* original) {
+bool FileReplacement::CreateTemporary(const LockedFile* original) {
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
         const QByteArray name = TemporaryName(target_);
-        // Private until it has the old file's owner and mode, so that no one
-        // else can open it meanwhile; a new file gets the usual mode.
+        // Private until it has the old file's owner and rights, so that no
+        // one else can open it meanwhile; a new file gets the usual mode.
         FileDescriptor fd(
             ::open(name.constData(), OpenFlags | O_CREAT | O_EXCL, original ? 0600 : 0666));
         if (!fd && errno == EEXIST)
             continue;
         if (!fd)
             return false;
-        if (original && !TakeOwnerAndMode(fd.Get(), *original)) {
+        if (original && !TakeAttributes(original->fd.Get(), original->status, fd.Get())) {
             ::unlink(name.constData());
             return false;
         }
