@@ -3,8 +3,8 @@
 #include "document/files/FileAttributes.h"
 #include "document/files/FileErrors.h"
 #include "document/files/LockedOpen.h"
+#include "document/files/TemporaryFiles.h"
 
-#include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -23,20 +23,6 @@ QByteArray DirectoryOf(const QByteArray& path) {
     if (slash < 0)
         return QByteArrayLiteral(".");
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray BaseNameOf(const QByteArray& path) {
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-// ".name.k3X9qa": hidden beside the file, unlikely to meet another name.
-QByteArray TemporaryName(const QByteArray& target) {
-    static constexpr char Letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray suffix(6, Qt::Uninitialized);
-    for (char& c : suffix)
-        c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-    return DirectoryOf(target) + "/." + BaseNameOf(target) + '.' + suffix;
 }
 
 // The last close of the replaced file frees its blocks, which on a file
@@ -126,7 +112,9 @@ void FileReplacement::OpenExisting(const struct stat& status) {
     LockedFile target = OpenLocked(target_, status, OpenFlags | O_NOFOLLOW, LOCK_EX);
     if (target.error != 0)
         Fail(target.error);
-    if (target.status.st_nlink == 1 && CreateTemporary(&target)) {
+    const QByteArray prefix = TemporaryPrefix(target_);
+    RemoveLeftTemporaries(prefix, target.status.st_uid);
+    if (target.status.st_nlink == 1 && CreateTemporary(prefix, &target)) {
         targetLock_ = std::move(target.fd);
         return;
     }
@@ -138,7 +126,7 @@ void FileReplacement::OpenExisting(const struct stat& status) {
 // A new file appears complete or not at all; where no temporary file can be
 // made, it is created directly, and its failure is the one reported.
 void FileReplacement::OpenNew() {
-    if (CreateTemporary(nullptr))
+    if (CreateTemporary(TemporaryPrefix(target_), nullptr))
         return;
     FileDescriptor created(::open(target_.constData(), OpenFlags | O_CREAT | O_EXCL, 0666));
     if (!created)
@@ -148,9 +136,9 @@ void FileReplacement::OpenNew() {
     output_ = std::move(created);
 }
 
-bool FileReplacement::CreateTemporary(const LockedFile* original) {
+bool FileReplacement::CreateTemporary(const QByteArray& prefix, const LockedFile* original) {
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-        const QByteArray name = TemporaryName(target_);
+        const QByteArray name = TemporaryName(prefix);
         // Private until it has the old file's owner and rights, so that no
         // one else can open it meanwhile; a new file gets the usual mode.
         FileDescriptor fd(
@@ -159,15 +147,17 @@ bool FileReplacement::CreateTemporary(const LockedFile* original) {
             continue;
         if (!fd)
             return false;
-        if (original && !TakeAttributes(original->fd.Get(), original->status, fd.Get())) {
-            ::unlink(name.constData());
-            return false;
-        }
-        // Someone who opened it meanwhile and holds a lock: another name.
-        // Where locks are not supported it is written anyway.
+        // Locked from the start, so that a later save does not take it for
+        // one a killed save left. Someone who opened it meanwhile and holds
+        // a lock: another name. Where locks are not supported it is written
+        // anyway.
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             ::unlink(name.constData());
             continue;
+        }
+        if (original && !TakeAttributes(original->fd.Get(), original->status, fd.Get())) {
+            ::unlink(name.constData());
+            return false;
         }
         temporary_ = name;
         output_ = std::move(fd);

@@ -16,6 +16,8 @@ struct stat;
 // several hard links, or one whose owner or rights cannot be kept, or in a
 // folder where no temporary file can be made, is written in place, its new
 // size reserved first, so that a full disk fails before an old byte changes.
+// A save of an existing file first removes the temporary files that killed
+// saves of it left.
 class FileReplacement {
 public:
     // A save writes up to the next mebibyte of the file at a time, as dd
@@ -57,7 +59,7 @@ private:
     bool FindTarget(struct stat& status);
     void OpenExisting(const struct stat& status);
     void OpenNew();
-    bool CreateTemporary(const LockedFile* original);
+    bool CreateTemporary(const QByteArray& prefix, const LockedFile* original);
 
     QByteArray fileName_;
     QByteArray target_;

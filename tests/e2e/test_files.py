@@ -73,6 +73,47 @@ def test_save_keeps_the_acl_and_user_attributes(desktop):
     assert as_nobody.stdout == b"new old\r\n", as_nobody.stderr
 
 
+def test_a_long_name_is_replaced_whole(desktop):
+    """A name too long for the temporary name's additions is still replaced
+    by a new file, not written over in place."""
+    folder = os.path.join(desktop.home, "long")
+    os.mkdir(folder)
+    name = "č" * 124 + ".txt"
+    target = os.path.join(folder, name)
+    write(target, b"old")
+    inode = os.stat(target).st_ino
+    desktop.start()
+    desktop.type("new")
+    save_file(desktop, target)
+    saved(target, b"new")
+    assert os.stat(target).st_ino != inode
+    assert os.listdir(folder) == [name]
+
+
+def test_a_save_removes_what_killed_saves_left(desktop):
+    """As user 65534: the temporary file that a killed save of the file left
+    goes; what is not certainly one stays."""
+    require_root("working as user 65534")
+    os.chmod(desktop.home, 0o711)
+    folder = os.path.join(desktop.home, "work")
+    os.mkdir(folder)
+    os.chown(folder, NOBODY, NOBODY)
+    theirs = ".x.txt.pero-R00tXy"
+    kept = [".x.txt.backup", ".x.txt.pero-k3X9q", ".y.txt.pero-k3X9qa", theirs]
+    for name in ["x.txt", ".x.txt.pero-k3X9qa"] + kept:
+        write(os.path.join(folder, name), b"left")
+        if name != theirs:
+            os.chown(os.path.join(folder, name), NOBODY, NOBODY)
+    target = os.path.join(folder, "x.txt")
+    desktop.start(user=NOBODY, cwd=folder)
+    assert os.stat(f"/proc/{desktop.program.pid}").st_uid == NOBODY
+    desktop.type("new")
+    save_file(desktop, target)
+    saved(target, b"new")
+    assert os.stat(target).st_uid == NOBODY
+    assert sorted(os.listdir(folder)) == sorted(kept + ["x.txt"])
+
+
 def test_each_dialog_remembers_its_own_name_and_cancel_changes_nothing(desktop):
     source = os.path.join(desktop.home, "source.txt")
     target = os.path.join(desktop.home, "target.txt")
