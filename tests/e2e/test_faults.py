@@ -13,6 +13,9 @@ from editor import (OPEN_TITLE, SAVE_TITLE, command, enter_name,  # noqa: E402
                     write)
 
 
+NOBODY = 65534
+
+
 def goes_on(desktop, text):
     """The program still runs and saves what it holds."""
     after = os.path.join(desktop.home, "after.txt")
@@ -96,17 +99,19 @@ def test_full_disk_reports_a_write_error_and_keeps_the_old_file(desktop):
 
 
 def test_full_disk_keeps_an_edited_file_with_two_names(desktop):
-    """A file with a second name is written in place; one character typed
-    into it needs a page the full disk does not have."""
-    require_root("mounting a small tmpfs")
+    """As user 65534: a file with a second name is written in place; one
+    character typed into it needs a page the full disk does not have."""
+    require_root("mounting a small tmpfs and working as user 65534")
+    os.chmod(desktop.home, 0o777)
     disk = os.path.join(desktop.home, "disk")
     os.mkdir(disk)
     with Mounted(disk):
-        if not mount("-t", "tmpfs", "-o", "size=256k", "tmpfs", disk):
+        if not mount("-t", "tmpfs", "-o", f"size=256k,uid={NOBODY},gid={NOBODY}", "tmpfs", disk):
             raise Skip("tmpfs cannot be mounted here")
         target = os.path.join(disk, "x.txt")
         old = b"".join(b"%09d\r\n" % n for n in range(15000))[:160 * 1024]
         write(target, old)
+        os.chown(target, NOBODY, NOBODY)
         os.link(target, os.path.join(disk, "other name"))
         filler = os.open(os.path.join(disk, "filler"), os.O_WRONLY | os.O_CREAT)
         try:
@@ -115,7 +120,8 @@ def test_full_disk_keeps_an_edited_file_with_two_names(desktop):
         except OSError:
             pass
         os.close(filler)
-        desktop.start()
+        desktop.start(user=NOBODY)
+        assert os.stat(f"/proc/{desktop.program.pid}").st_uid == NOBODY
         open_file(desktop, target)
         desktop.type("x")
         keys_handled(desktop)
