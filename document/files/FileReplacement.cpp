@@ -50,6 +50,15 @@ void CloseInBackground(FileDescriptor replaced) {
     closer.Close(std::move(replaced));
 }
 
+// Whether name is still the file open at fd. Under its lock no other save
+// removes it any more.
+bool StillNamed(int fd, const QByteArray& name) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 // Makes a rename in the folder survive a crash; false when it cannot, also
 // when the folder cannot be opened to be flushed (one the user may write to
 // but not read).
@@ -149,9 +158,13 @@ bool FileReplacement::CreateTemporary(const QByteArray& prefix, const LockedFile
             return false;
         // Locked from the start, so that a later save does not take it for
         // one a killed save left. Someone who opened it meanwhile and holds
-        // a lock: another name. Where locks are not supported it is written
-        // anyway.
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        // a lock, or a save that took it for a left one and removed it before
+        // the lock: another name. Where locks are not supported it is
+        // written anyway, and no save removes it.
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+            if (!StillNamed(fd.Get(), name))
+                continue;
+        } else if (errno == EWOULDBLOCK) {
             ::unlink(name.constData());
             continue;
         }

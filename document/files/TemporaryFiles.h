@@ -15,7 +15,8 @@ QByteArray TemporaryPrefix(const QByteArray& target);
 QByteArray TemporaryName(const QByteArray& prefix);
 // Removes what saves of the target that were killed left behind: regular
 // files with that start and a random part, of the target's owner, with no
-// other name, that no one holds locked (a save locks its temporary file
-// while it writes it). The caller holds the target's exclusive lock, so no
-// other save of it is under way. Anything in doubt stays.
+// other name, that no one holds locked. A save locks its temporary file as
+// soon as it has made it and then makes sure the name is still its file, so
+// one removed in between is given up, never written in vain. Anything in
+// doubt stays: where locks cannot be taken, nothing is removed.
 void RemoveLeftTemporaries(const QByteArray& prefix, uid_t owner);

@@ -64,11 +64,11 @@ QByteArray NumberedLines(qsizetype bytes, int first = 0) {
     return text;
 }
 
-// Runs work in a child that this process traces and kills the child at the
-// entry, or the exit, of its `occurrence`-th call of one of `calls`: a kill
-// at a known point of the work. False when the child never got there.
-bool KilledAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls,
-                        int occurrence, bool atExit) {
+// Runs work in a child that this process traces and stops the child at the
+// entry, or the exit, of its `occurrence`-th call of one of `calls`. The
+// child, stopped there, when it got there; -1 (and no child) when not.
+pid_t StoppedAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls,
+                          int occurrence, bool atExit) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 && ::raise(SIGSTOP) == 0)
@@ -106,11 +106,37 @@ bool KilledAtSystemCall(const std::function<void()>& work, const std::vector<lon
             reached = watched && seen == occurrence && atExit;
         }
     }
+    if (reached && WIFSTOPPED(status))
+        return child;
     if (WIFSTOPPED(status)) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }
-    return reached;
+    return -1;
+}
+
+// A kill at a known point of the work. False when the child never got there.
+bool KilledAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls,
+                        int occurrence, bool atExit) {
+    const pid_t child = StoppedAtSystemCall(work, calls, occurrence, atExit);
+    if (child < 0)
+        return false;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return true;
+}
+
+// Something done by another at a known point of the work, which then goes
+// on. False when the child never got there or did not end of itself.
+bool InterruptedAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls,
+                             int occurrence, const std::function<void()>& meanwhile) {
+    const pid_t child = StoppedAtSystemCall(work, calls, occurrence, false);
+    if (child < 0)
+        return false;
+    meanwhile();
+    ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status);
 }
 
 std::vector<long> SystemCalls(const QString& name) {
@@ -210,6 +236,7 @@ private slots:
     void a_later_save_removes_what_killed_saves_left();
     void a_save_holds_its_temporary_file_locked_data();
     void a_save_holds_its_temporary_file_locked();
+    void a_temporary_file_removed_before_its_lock_is_given_up();
     void long_names_are_replaced_whole_data();
     void long_names_are_replaced_whole();
     void failed_rename_keeps_the_file_at_the_name_data();
@@ -468,6 +495,28 @@ void FaultsTest::a_save_holds_its_temporary_file_locked() {
     QVERIFY(other);
     QCOMPARE(::flock(other.Get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno, EWOULDBLOCK);
     stream.Commit();
+    QCOMPARE(ReadFile(target), QByteArray("new"));
+    QCOMPARE(Entries(), QStringList({"target"}));
+}
+
+// Another save, which took the fresh temporary file for a left one, removes
+// it between its making and its lock: the save makes another and succeeds.
+void FaultsTest::a_temporary_file_removed_before_its_lock_is_given_up() {
+    const QString target = Path("target");
+    WriteFile(target, "old");
+    memo_->SetText("new");
+    const auto removeTemporary = [&] {
+        for (const QString& name : Entries().filter(QRegularExpression("^\\.target\\.pero-")))
+            QFile::remove(Path(name));
+    };
+    // The first lock is the target's, the second the temporary file's.
+    QVERIFY2(InterruptedAtSystemCall(
+                 [&] {
+                     if (!FailureOf([&] { Lines().SaveToFile(target); }).isEmpty())
+                         ::_exit(1);
+                 },
+                 {SYS_flock}, 2, removeTemporary),
+             "the save never got to that point, or it cannot be traced here");
     QCOMPARE(ReadFile(target), QByteArray("new"));
     QCOMPARE(Entries(), QStringList({"target"}));
 }
