@@ -91,6 +91,7 @@ void TMemoStrings::LoadFromStream(TStream& stream) {
 
 void TMemoStrings::SaveToFile(const QString& fileName) {
     TFileStream stream(QFile::encodeName(fileName), TFileStream::Mode::Create);
+    stream.Reserve(memo_->Buffer().Size());
     SaveToStream(stream);
     stream.Commit();
 }

@@ -1,9 +1,10 @@
 #include "document/files/FileReplacement.h"
 
+#include "document/files/FileAttributes.h"
 #include "document/files/FileErrors.h"
 #include "document/files/LockedOpen.h"
+#include "document/files/TemporaryFiles.h"
 
-#include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -22,32 +23,6 @@ QByteArray DirectoryOf(const QByteArray& path) {
     if (slash < 0)
         return QByteArrayLiteral(".");
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray BaseNameOf(const QByteArray& path) {
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-// ".name.k3X9qa": hidden beside the file, unlikely to meet another name.
-QByteArray TemporaryName(const QByteArray& target) {
-    static constexpr char Letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray suffix(6, Qt::Uninitialized);
-    for (char& c : suffix)
-        c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-    return DirectoryOf(target) + "/." + BaseNameOf(target) + '.' + suffix;
-}
-
-// The new file takes the old one's owner, group and permission bits; false
-// when the system does not allow it.
-bool TakeOwnerAndMode(int fd, const struct stat& original) {
-    struct stat created {};
-    if (::fstat(fd, &created) != 0)
-        return false;
-    if ((created.st_uid != original.st_uid || created.st_gid != original.st_gid) &&
-        ::fchown(fd, original.st_uid, original.st_gid) != 0)
-        return false;
-    return ::fchmod(fd, original.st_mode & 07777) == 0;
 }
 
 // The last close of the replaced file frees its blocks, which on a file
@@ -73,6 +48,15 @@ private:
 void CloseInBackground(FileDescriptor replaced) {
     static ReplacedFileCloser closer;
     closer.Close(std::move(replaced));
+}
+
+// Whether name is still the file open at fd. Under its lock no other save
+// removes it any more.
+bool StillNamed(int fd, const QByteArray& name) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 // Makes a rename in the folder survive a crash; false when it cannot, also
@@ -137,7 +121,9 @@ void FileReplacement::OpenExisting(const struct stat& status) {
     LockedFile target = OpenLocked(target_, status, OpenFlags | O_NOFOLLOW, LOCK_EX);
     if (target.error != 0)
         Fail(target.error);
-    if (target.status.st_nlink == 1 && CreateTemporary(&target.status)) {
+    const QByteArray prefix = TemporaryPrefix(target_);
+    RemoveLeftTemporaries(prefix, target.status.st_uid);
+    if (target.status.st_nlink == 1 && CreateTemporary(prefix, &target)) {
         targetLock_ = std::move(target.fd);
         return;
     }
@@ -149,7 +135,7 @@ void FileReplacement::OpenExisting(const struct stat& status) {
 // A new file appears complete or not at all; where no temporary file can be
 // made, it is created directly, and its failure is the one reported.
 void FileReplacement::OpenNew() {
-    if (CreateTemporary(nullptr))
+    if (CreateTemporary(TemporaryPrefix(target_), nullptr))
         return;
     FileDescriptor created(::open(target_.constData(), OpenFlags | O_CREAT | O_EXCL, 0666));
     if (!created)
@@ -159,26 +145,32 @@ void FileReplacement::OpenNew() {
     output_ = std::move(created);
 }
 
-bool FileReplacement::CreateTemporary(const struct stat* original) {
+bool FileReplacement::CreateTemporary(const QByteArray& prefix, const LockedFile* original) {
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-        const QByteArray name = TemporaryName(target_);
-        // Private until it has the old file's owner and mode, so that no one
-        // else can open it meanwhile; a new file gets the usual mode.
+        const QByteArray name = TemporaryName(prefix);
+        // Private until it has the old file's owner and rights, so that no
+        // one else can open it meanwhile; a new file gets the usual mode.
         FileDescriptor fd(
             ::open(name.constData(), OpenFlags | O_CREAT | O_EXCL, original ? 0600 : 0666));
         if (!fd && errno == EEXIST)
             continue;
         if (!fd)
             return false;
-        if (original && !TakeOwnerAndMode(fd.Get(), *original)) {
-            ::unlink(name.constData());
-            return false;
-        }
-        // Someone who opened it meanwhile and holds a lock: another name.
-        // Where locks are not supported it is written anyway.
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        // Locked from the start, so that a later save does not take it for
+        // one a killed save left. Someone who opened it meanwhile and holds
+        // a lock, or a save that took it for a left one and removed it before
+        // the lock: another name. Where locks are not supported it is
+        // written anyway, and no save removes it.
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+            if (!StillNamed(fd.Get(), name))
+                continue;
+        } else if (errno == EWOULDBLOCK) {
             ::unlink(name.constData());
             continue;
+        }
+        if (original && !TakeAttributes(original->fd.Get(), original->status, fd.Get())) {
+            ::unlink(name.constData());
+            return false;
         }
         temporary_ = name;
         output_ = std::move(fd);

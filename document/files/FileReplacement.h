@@ -5,16 +5,19 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+struct LockedFile;
 struct stat;
 
 // Replacing a file's content so that the old content survives until the new
 // one is complete on disk. The new content goes to a fresh temporary file in
 // the same folder, which then takes the old file's place by rename; the old
-// file's permission bits, owner and group go with it. A symbolic link stays
-// and its target is replaced. A file with several hard links, or one whose
-// owner cannot be kept, or in a folder where no temporary file can be made,
-// is written in place, its new size reserved first, so that a full disk
-// fails before an old byte changes.
+// file's owner, group, ACL, user.* extended attributes and permission bits
+// go with it. A symbolic link stays and its target is replaced. A file with
+// several hard links, or one whose owner or rights cannot be kept, or in a
+// folder where no temporary file can be made, is written in place, its new
+// size reserved first, so that a full disk fails before an old byte changes.
+// A save of an existing file first removes the temporary files that killed
+// saves of it left.
 class FileReplacement {
 public:
     // A save writes up to the next mebibyte of the file at a time, as dd
@@ -56,7 +59,7 @@ private:
     bool FindTarget(struct stat& status);
     void OpenExisting(const struct stat& status);
     void OpenNew();
-    bool CreateTemporary(const struct stat* original);
+    bool CreateTemporary(const QByteArray& prefix, const LockedFile* original);
 
     QByteArray fileName_;
     QByteArray target_;

@@ -132,6 +132,11 @@ qint64 TFileStream::Write(const void* buffer, qint64 count) {
     return written;
 }
 
+void TFileStream::Reserve(qint64 size) {
+    if (replacement_ && !replacement_->Reserve(Handle(), size))
+        Raise<EWriteError>();
+}
+
 void TFileStream::Commit() {
     if (!replacement_)
         return;

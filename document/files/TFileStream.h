@@ -72,6 +72,11 @@ public:
     ~TFileStream() override;
 
     qint64 Write(const void* buffer, qint64 count) override;
+    // Makes room for a content of `size` bytes before any of it is written,
+    // so that a file written in place is refused whole by a full disk rather
+    // than changed up to where the room ran out. Raises EWriteError; the
+    // file is then as it was.
+    void Reserve(qint64 size);
     // Makes everything written the file's whole content, safely on disk.
     // Raises EWriteError; the old content is then still there.
     void Commit();

@@ -159,8 +159,11 @@ class Desktop:
         return result.returncode == 0
 
     # --- the program ------------------------------------------------------
-    def start(self, binary=BINARY, cwd=None):
-        self.program = self._spawn([binary], cwd=cwd or self.home)
+    def start(self, binary=BINARY, cwd=None, user=None):
+        """Starts the program, as the user with that id (and the group of the
+        same id, no other groups) when given; the X server lets anyone in."""
+        as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
+        self.program = self._spawn([binary], cwd=cwd or self.home, **as_user)
         return self.wait_main_window()
 
     def wait_main_window(self):

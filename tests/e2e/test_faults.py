@@ -9,7 +9,11 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Skip, require_root, run  # noqa: E402
 from editor import (OPEN_TITLE, SAVE_TITLE, command, enter_name,  # noqa: E402
-                    error_box_closed, open_file, read, save_file, saved, write)
+                    error_box_closed, keys_handled, open_file, read, save_file, saved,
+                    write)
+
+
+NOBODY = 65534
 
 
 def goes_on(desktop, text):
@@ -92,6 +96,42 @@ def test_full_disk_reports_a_write_error_and_keeps_the_old_file(desktop):
         assert read(target) == b"old\r\n"
         assert os.listdir(disk) == ["x.txt"]
     goes_on(desktop, read(source))
+
+
+def test_full_disk_keeps_an_edited_file_with_two_names(desktop):
+    """As user 65534: a file with a second name is written in place; one
+    character typed into it needs a page the full disk does not have."""
+    require_root("mounting a small tmpfs and working as user 65534")
+    os.chmod(desktop.home, 0o777)
+    disk = os.path.join(desktop.home, "disk")
+    os.mkdir(disk)
+    with Mounted(disk):
+        if not mount("-t", "tmpfs", "-o", f"size=256k,uid={NOBODY},gid={NOBODY}", "tmpfs", disk):
+            raise Skip("tmpfs cannot be mounted here")
+        target = os.path.join(disk, "x.txt")
+        old = b"".join(b"%09d\r\n" % n for n in range(15000))[:160 * 1024]
+        write(target, old)
+        os.chown(target, NOBODY, NOBODY)
+        os.link(target, os.path.join(disk, "other name"))
+        filler = os.open(os.path.join(disk, "filler"), os.O_WRONLY | os.O_CREAT)
+        try:
+            while os.write(filler, b"f" * 4096) == 4096:
+                pass
+        except OSError:
+            pass
+        os.close(filler)
+        desktop.start(user=NOBODY)
+        assert os.stat(f"/proc/{desktop.program.pid}").st_uid == NOBODY
+        open_file(desktop, target)
+        desktop.type("x")
+        keys_handled(desktop)
+        command(desktop, SAVE_TITLE)
+        enter_name(desktop, target)
+        desktop.key("Return")
+        error_box_closed(desktop)
+        assert read(target) == old
+        assert sorted(os.listdir(disk)) == ["filler", "other name", "x.txt"]
+    goes_on(desktop, b"x" + old)
 
 
 def test_names_of_non_files_fail_at_once(desktop):

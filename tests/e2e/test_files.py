@@ -1,15 +1,18 @@
 """Open and Save through the real menu and dialogs: bytes on disk, the dialogs'
 memory, cancel, placement and modality, and a failing open."""
 import os
+import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import options, run, wait_until  # noqa: E402
+from harness import Skip, options, require_root, run, wait_until  # noqa: E402
 from editor import (OPEN_TITLE, SAVE_TITLE, accessible_texts, answer,  # noqa: E402
                     back_in_main_window, cancel, command, error_box_closed, open_file, read,
                     save_file, saved, start_read_aloud, wait_for_text, write)
 
 PLACEMENT_SCREEN = "1920x1200x24"
+NOBODY = 65534
 
 # Every kind of line break, a byte-order mark, invalid UTF-8 and byte 26.
 MIXED = b"\xef\xbb\xbfone\ntwo\r\nthree\rfour\n\r\xc3\x28\xff\x1a\r\r\nend\r"
@@ -32,6 +35,83 @@ def test_open_then_save_writes_the_normalised_bytes(desktop):
     save_file(desktop)
     saved(target, b"")
     assert not [name for name in os.listdir(desktop.home) if name.startswith(".kopie")]
+
+
+def getfacl(path):
+    return subprocess.run(["getfacl", "-c", path], capture_output=True, check=True).stdout
+
+
+def test_save_keeps_the_acl_and_user_attributes(desktop):
+    """Root saves a file that an ACL shares with user 65534: the ACL, the
+    owning group's own entry and the user attributes stay, and that user
+    still reads the new content."""
+    require_root("saving another user's shared file")
+    if not (shutil.which("setfacl") and shutil.which("getfacl")):
+        raise Skip("setfacl and getfacl (package acl) are needed")
+    os.chmod(desktop.home, 0o755)
+    target = os.path.join(desktop.home, "shared.txt")
+    write(target, b"old\r\n")
+    os.chmod(target, 0o640)
+    if subprocess.run(["setfacl", "-m", f"u:{NOBODY}:rw", target]).returncode != 0:
+        raise Skip("this file system refuses ACLs")
+    try:
+        os.setxattr(target, "user.origin", b"typed at home")
+    except OSError:
+        raise Skip("this file system refuses user attributes")
+    acl = getfacl(target)
+    inode = os.stat(target).st_ino
+    desktop.start()
+    open_file(desktop, target)
+    desktop.type("new ")
+    save_file(desktop, target)
+    saved(target, b"new old\r\n")
+    assert os.stat(target).st_ino != inode
+    assert getfacl(target) == acl, getfacl(target)
+    assert os.getxattr(target, "user.origin") == b"typed at home"
+    as_nobody = subprocess.run(["cat", target], user=NOBODY, group=NOBODY, extra_groups=[],
+                               capture_output=True)
+    assert as_nobody.stdout == b"new old\r\n", as_nobody.stderr
+
+
+def test_a_long_name_is_replaced_whole(desktop):
+    """A name too long for the temporary name's additions is still replaced
+    by a new file, not written over in place."""
+    folder = os.path.join(desktop.home, "long")
+    os.mkdir(folder)
+    name = "č" * 124 + ".txt"
+    target = os.path.join(folder, name)
+    write(target, b"old")
+    inode = os.stat(target).st_ino
+    desktop.start()
+    desktop.type("new")
+    save_file(desktop, target)
+    saved(target, b"new")
+    assert os.stat(target).st_ino != inode
+    assert os.listdir(folder) == [name]
+
+
+def test_a_save_removes_what_killed_saves_left(desktop):
+    """As user 65534: the temporary file that a killed save of the file left
+    goes; what is not certainly one stays."""
+    require_root("working as user 65534")
+    os.chmod(desktop.home, 0o711)
+    folder = os.path.join(desktop.home, "work")
+    os.mkdir(folder)
+    os.chown(folder, NOBODY, NOBODY)
+    theirs = ".x.txt.pero-R00tXy"
+    kept = [".x.txt.backup", ".x.txt.pero-k3X9q", ".y.txt.pero-k3X9qa", theirs]
+    for name in ["x.txt", ".x.txt.pero-k3X9qa"] + kept:
+        write(os.path.join(folder, name), b"left")
+        if name != theirs:
+            os.chown(os.path.join(folder, name), NOBODY, NOBODY)
+    target = os.path.join(folder, "x.txt")
+    desktop.start(user=NOBODY, cwd=folder)
+    assert os.stat(f"/proc/{desktop.program.pid}").st_uid == NOBODY
+    desktop.type("new")
+    save_file(desktop, target)
+    saved(target, b"new")
+    assert os.stat(target).st_uid == NOBODY
+    assert sorted(os.listdir(folder)) == sorted(kept + ["x.txt"])
 
 
 def test_each_dialog_remembers_its_own_name_and_cancel_changes_nothing(desktop):

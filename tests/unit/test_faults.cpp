@@ -8,6 +8,7 @@
 #include "document/Exceptions.h"
 #include "document/TMemo.h"
 #include "document/TMemoStrings.h"
+#include "document/files/FileDescriptor.h"
 #include "document/files/FileReplacement.h"
 #include "document/files/ParallelRead.h"
 #include "document/files/TFileStream.h"
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
@@ -62,11 +64,11 @@ QByteArray NumberedLines(qsizetype bytes, int first = 0) {
     return text;
 }
 
-// Runs work in a child that this process traces and kills the child at the
-// entry, or the exit, of its `occurrence`-th call of one of `calls`: a kill
-// at a known point of the work. False when the child never got there.
-bool KilledAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls,
-                        int occurrence, bool atExit) {
+// Runs work in a child that this process traces and stops the child at the
+// entry, or the exit, of its `occurrence`-th call of one of `calls`. The
+// child, stopped there, when it got there; -1 (and no child) when not.
+pid_t StoppedAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls,
+                          int occurrence, bool atExit) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 && ::raise(SIGSTOP) == 0)
@@ -104,11 +106,37 @@ bool KilledAtSystemCall(const std::function<void()>& work, const std::vector<lon
             reached = watched && seen == occurrence && atExit;
         }
     }
+    if (reached && WIFSTOPPED(status))
+        return child;
     if (WIFSTOPPED(status)) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }
-    return reached;
+    return -1;
+}
+
+// A kill at a known point of the work. False when the child never got there.
+bool KilledAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls,
+                        int occurrence, bool atExit) {
+    const pid_t child = StoppedAtSystemCall(work, calls, occurrence, atExit);
+    if (child < 0)
+        return false;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return true;
+}
+
+// Something done by another at a known point of the work, which then goes
+// on. False when the child never got there or did not end of itself.
+bool InterruptedAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls,
+                             int occurrence, const std::function<void()>& meanwhile) {
+    const pid_t child = StoppedAtSystemCall(work, calls, occurrence, false);
+    if (child < 0)
+        return false;
+    meanwhile();
+    ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status);
 }
 
 std::vector<long> SystemCalls(const QString& name) {
@@ -199,9 +227,18 @@ private slots:
     void init();
     void full_disk_keeps_the_old_file_data();
     void full_disk_keeps_the_old_file();
+    void full_disk_keeps_an_edited_file_written_in_place_data();
+    void full_disk_keeps_an_edited_file_written_in_place();
     void read_only_file_system_refuses_the_save();
     void killed_save_leaves_old_or_new_content_data();
     void killed_save_leaves_old_or_new_content();
+    void a_later_save_removes_what_killed_saves_left_data();
+    void a_later_save_removes_what_killed_saves_left();
+    void a_save_holds_its_temporary_file_locked_data();
+    void a_save_holds_its_temporary_file_locked();
+    void a_temporary_file_removed_before_its_lock_is_given_up();
+    void long_names_are_replaced_whole_data();
+    void long_names_are_replaced_whole();
     void failed_rename_keeps_the_file_at_the_name_data();
     void failed_rename_keeps_the_file_at_the_name();
     void file_growing_while_read_gives_a_prefix();
@@ -277,6 +314,47 @@ void FaultsTest::full_disk_keeps_the_old_file() {
     QCOMPARE(Entries(folder), QStringList({"linked", "other-name", "single"}));
 }
 
+void FaultsTest::full_disk_keeps_an_edited_file_written_in_place_data() {
+    QTest::addColumn<qsizetype>("at");
+    QTest::addColumn<QByteArray>("typed");
+    QTest::newRow("one character typed in the middle") << qsizetype(96 * 1024) << QByteArray("x");
+    QTest::newRow("a line typed at the start") << qsizetype(0) << QByteArray("new line\r\n");
+    QTest::newRow("lines typed at the end")
+        << qsizetype(-1) << QByteArray("more\r\n").repeated(900);
+}
+
+// An edited text goes out in several pieces. A file written in place (it has
+// two names) on a disk with no room for the text's growth is refused before
+// its first byte changes, not after the pieces that still fitted.
+void FaultsTest::full_disk_keeps_an_edited_file_written_in_place() {
+    QFETCH(qsizetype, at);
+    QFETCH(QByteArray, typed);
+    SKIP_UNLESS_ROOT("mounting a small file system");
+    ScratchMount disk(Path("disk"), "tmpfs", "size=256k");
+    if (!disk.Mounted())
+        QSKIP("tmpfs cannot be mounted here");
+    const QString linked = Path("disk/linked");
+    const QByteArray old = NumberedLines(160 * 1024).left(160 * 1024);
+    WriteFile(linked, old);
+    QVERIFY(::link(Local(linked).constData(), Local(Path("disk/other-name")).constData()) == 0);
+    // Every page left is taken.
+    const int filler = ::open(Local(Path("disk/filler")).constData(), O_WRONLY | O_CREAT, 0644);
+    const QByteArray block(4096, 'f');
+    while (::write(filler, block.constData(), size_t(block.size())) == block.size())
+        ;
+    ::close(filler);
+    memo_->SetText(old);
+    const qsizetype position = at < 0 ? old.size() : at;
+    memo_->Select(position, position);
+    memo_->TypeText(typed);
+    QVERIFY(memo_->Buffer().Pieces().size() > 1);
+    QCOMPARE(FailureOf([&] { Lines().SaveToFile(linked); }),
+             QStringLiteral("EWriteError: Stream write error"));
+    QVERIFY(ReadFile(linked) == old);
+    QCOMPARE(Status(Path("disk/other-name")).st_ino, Status(linked).st_ino);
+    QCOMPARE(Entries(Path("disk")), QStringList({"filler", "linked", "other-name"}));
+}
+
 void FaultsTest::read_only_file_system_refuses_the_save() {
     SKIP_UNLESS_ROOT("mounting a read-only file system");
     ScratchMount disk(Path("disk"), "tmpfs", "size=1m");
@@ -346,6 +424,137 @@ void FaultsTest::killed_save_leaves_old_or_new_content() {
     const QByteArray held = ReadFile(Path(temporary[0]));
     QCOMPARE(held.size(), temporaryBytes);
     QVERIFY(fresh.startsWith(held));
+}
+
+void FaultsTest::a_later_save_removes_what_killed_saves_left_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("occurrence");
+    QTest::newRow("before the first piece") << "write" << 1;
+    QTest::newRow("between two pieces") << "write" << 4;
+    QTest::newRow("before the flush") << "fsync" << 1;
+    QTest::newRow("before the rename") << "rename" << 1;
+}
+
+// What a killed save left is the next save's to remove; anything that may be
+// something else stays: another start or random part, a link, a second
+// name, another owner, and a file a live save holds locked.
+void FaultsTest::a_later_save_removes_what_killed_saves_left() {
+    QFETCH(QString, call);
+    QFETCH(int, occurrence);
+    const QString target = Path("target");
+    WriteFile(target, NumberedLines(6 * MiB));
+    const QByteArray fresh = FreshContent();
+    memo_->SetText(fresh);
+    QVERIFY2(KilledAtSystemCall([&] { Lines().SaveToFile(target); }, SystemCalls(call), occurrence,
+                                false),
+             "the save never got to that point, or it cannot be traced here");
+    const QStringList left = Entries().filter(QRegularExpression("^\\.target\\."));
+    QCOMPARE(left.size(), 1);
+
+    QStringList kept = {".target.backup",     ".target.pero-abc",    ".target.pero-abcdefg",
+                        ".other.pero-abcdef", ".target.pero-locked", ".target.pero-linked",
+                        "second-name",        ".target.pero-symlnk"};
+    for (const QString& name : kept.mid(0, 6))
+        WriteFile(Path(name), "someone's");
+    QVERIFY(::link(Local(Path(".target.pero-linked")).constData(),
+                   Local(Path("second-name")).constData()) == 0);
+    QVERIFY(::symlink("target", Local(Path(".target.pero-symlnk")).constData()) == 0);
+    if (::geteuid() == 0) {
+        kept.append(".target.pero-theirs");
+        WriteFile(Path(kept.last()), "theirs");
+        QVERIFY(::chown(Local(Path(kept.last())).constData(), Nobody, NoGroup) == 0);
+    }
+    FileDescriptor live(::open(Local(Path(".target.pero-locked")).constData(), O_RDONLY));
+    QVERIFY(::flock(live.Get(), LOCK_EX) == 0);
+
+    memo_->SetText("saved again");
+    QCOMPARE(FailureOf([&] { Lines().SaveToFile(target); }), QString());
+    QCOMPARE(ReadFile(target), QByteArray("saved again"));
+    kept.append("target");
+    kept.sort();
+    QCOMPARE(Entries(), kept);
+}
+
+void FaultsTest::a_save_holds_its_temporary_file_locked_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("a new file") << false;
+    QTest::newRow("a file replaced") << true;
+}
+
+// The lock tells a live save's temporary file from one a killed save left.
+void FaultsTest::a_save_holds_its_temporary_file_locked() {
+    QFETCH(bool, existing);
+    const QString target = Path("target");
+    if (existing)
+        WriteFile(target, "old");
+    TFileStream stream(Local(target), TFileStream::Mode::Create);
+    stream.WriteBuffer("new", 3);
+    const QStringList temporary = Entries().filter(QRegularExpression("^\\.target\\.pero-"));
+    QCOMPARE(temporary.size(), 1);
+    FileDescriptor other(::open(Local(Path(temporary[0])).constData(), O_RDONLY));
+    QVERIFY(other);
+    QCOMPARE(::flock(other.Get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno, EWOULDBLOCK);
+    stream.Commit();
+    QCOMPARE(ReadFile(target), QByteArray("new"));
+    QCOMPARE(Entries(), QStringList({"target"}));
+}
+
+// Another save, which took the fresh temporary file for a left one, removes
+// it between its making and its lock: the save makes another and succeeds.
+void FaultsTest::a_temporary_file_removed_before_its_lock_is_given_up() {
+    const QString target = Path("target");
+    WriteFile(target, "old");
+    memo_->SetText("new");
+    const auto removeTemporary = [&] {
+        for (const QString& name : Entries().filter(QRegularExpression("^\\.target\\.pero-")))
+            QFile::remove(Path(name));
+    };
+    // The first lock is the target's, the second the temporary file's.
+    QVERIFY2(InterruptedAtSystemCall(
+                 [&] {
+                     if (!FailureOf([&] { Lines().SaveToFile(target); }).isEmpty())
+                         ::_exit(1);
+                 },
+                 {SYS_flock}, 2, removeTemporary),
+             "the save never got to that point, or it cannot be traced here");
+    QCOMPARE(ReadFile(target), QByteArray("new"));
+    QCOMPARE(Entries(), QStringList({"target"}));
+}
+
+void FaultsTest::long_names_are_replaced_whole_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("247 bytes") << QByteArray(247, 'a');
+    QTest::newRow("248 bytes") << QByteArray(248, 'a');
+    QTest::newRow("255 bytes") << QByteArray(255, 'a');
+    QTest::newRow("255 bytes of two-byte letters") << QByteArray("\xc4\x8d").repeated(127) + 'a';
+    QTest::newRow("255 bytes of three-byte letters") << QByteArray("\xe2\x82\xac").repeated(85);
+}
+
+// A name that leaves no room for the temporary name's additions still gets
+// a temporary file beside it: a save killed before the rename leaves the old
+// content whole, and the next save replaces it and removes what was left.
+void FaultsTest::long_names_are_replaced_whole() {
+    QFETCH(QByteArray, name);
+    const QString target = Path(QFile::decodeName(name));
+    const QByteArray old = NumberedLines(2 * MiB);
+    WriteFile(target, old);
+    const ino_t inode = Status(target).st_ino;
+    const QByteArray fresh = FreshContent();
+    memo_->SetText(fresh);
+    QVERIFY2(
+        KilledAtSystemCall([&] { Lines().SaveToFile(target); }, SystemCalls("rename"), 1, false),
+        "the save was written in place, or it cannot be traced here");
+    QVERIFY(ReadFile(target) == old);
+    QCOMPARE(Entries().size(), 2);
+    const QString left = Entries()[0] == QFile::decodeName(name) ? Entries()[1] : Entries()[0];
+    // Cut between characters, not inside one.
+    QVERIFY(left.startsWith('.') && !left.contains(QChar::ReplacementCharacter));
+    QVERIFY(ReadFile(Path(left)) == fresh);
+
+    QCOMPARE(FailureOf([&] { Lines().SaveToFile(target); }), QString());
+    QVERIFY(ReadFile(target) == fresh);
+    QVERIFY(Status(target).st_ino != inode);
+    QCOMPARE(Entries(), QStringList({QFile::decodeName(name)}));
 }
 
 void FaultsTest::failed_rename_keeps_the_file_at_the_name_data() {

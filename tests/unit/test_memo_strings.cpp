@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -19,9 +21,28 @@
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
+
+// Runs setfacl or getfacl; what it wrote, or "<failed>".
+QByteArray AclTool(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return "<failed>";
+    return process.readAllStandardOutput();
+}
+
+QByteArray Attribute(const QString& path, const char* name) {
+    QByteArray value(256, Qt::Uninitialized);
+    const ssize_t size =
+        ::getxattr(Local(path).constData(), name, value.data(), size_t(value.size()));
+    return size < 0 ? QByteArray("<none>") : value.left(size);
+}
+
 // What work raised, run in a child process as the unprivileged user.
 QString FailureAsNobody(const std::function<void()>& work) {
     return QString::fromUtf8(AsNobody([&] { return FailureOf(work).toUtf8(); }).output);
@@ -93,6 +114,8 @@ private slots:
     void keeps_links_and_permission_bits();
     void keeps_the_owner_of_another_users_file_data();
     void keeps_the_owner_of_another_users_file();
+    void keeps_the_acl_and_user_attributes_data();
+    void keeps_the_acl_and_user_attributes();
     void new_file_gets_default_permissions();
     void advisory_locks_map_sharing();
     void equal_text_leaves_the_text_area_untouched();
@@ -513,6 +536,62 @@ void MemoStringsTest::keeps_the_owner_of_another_users_file() {
     QCOMPARE(target.st_mode & 07777, mode_t(0640));
     QCOMPARE(QDir(Path("real")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"theirs"}));
+}
+
+void MemoStringsTest::keeps_the_acl_and_user_attributes_data() {
+    QTest::addColumn<QString>("fileAcl");
+    QTest::addColumn<QString>("folderDefault");
+    QTest::addColumn<bool>("nobodyReads");
+    QTest::newRow("a named user may read and write") << "u:65534:rw"
+                                                     << "" << true;
+    QTest::newRow("the mask narrows a named user") << "u:65534:rw,m::r"
+                                                   << "" << true;
+    QTest::newRow("the mask takes all") << "u:65534:rw,m::-"
+                                        << "" << false;
+    QTest::newRow("no ACL in a folder with a default one") << ""
+                                                           << "u:65534:rw" << false;
+}
+
+// Root saving a file that an ACL shares: the new file has the old one's ACL
+// (or none, as the old one had, whatever the folder's default), its user
+// attributes and its mode, so the owning group gains nothing and the named
+// user can still read it.
+void MemoStringsTest::keeps_the_acl_and_user_attributes() {
+    QFETCH(QString, fileAcl);
+    QFETCH(QString, folderDefault);
+    QFETCH(bool, nobodyReads);
+    SKIP_UNLESS_SECOND_USER();
+    if (QStandardPaths::findExecutable("setfacl").isEmpty() ||
+        QStandardPaths::findExecutable("getfacl").isEmpty())
+        QSKIP("setfacl and getfacl (package acl) are needed");
+    ::chmod(Local(dir_->path()).constData(), 0755);
+    const QString file = Path("shared");
+    WriteFile(file, "old");
+    ::chmod(Local(file).constData(), 0640);
+    if (!fileAcl.isEmpty() && AclTool("setfacl", {"-m", fileAcl, file}) == "<failed>")
+        QSKIP("this file system refuses ACLs");
+    if (!folderDefault.isEmpty() &&
+        AclTool("setfacl", {"-d", "-m", folderDefault, dir_->path()}) == "<failed>")
+        QSKIP("this file system refuses default ACLs");
+    const QByteArray origin = "typed at home";
+    if (::setxattr(Local(file).constData(), "user.origin", origin.constData(),
+                   size_t(origin.size()), 0) != 0 ||
+        ::setxattr(Local(file).constData(), "user.empty", "", 0, 0) != 0)
+        QSKIP("this file system refuses user attributes");
+    const QByteArray acl = AclTool("getfacl", {"-c", file});
+    const struct stat old = Status(file);
+
+    memo_->SetText("saved by root");
+    QCOMPARE(FailureOf([&] { memo_->Lines()->SaveToFile(file); }), QString());
+    const struct stat saved = Status(file);
+    QVERIFY(saved.st_ino != old.st_ino);
+    QCOMPARE(AclTool("getfacl", {"-c", file}), acl);
+    QCOMPARE(saved.st_mode & 07777, old.st_mode & 07777);
+    QCOMPARE(Attribute(file, "user.origin"), origin);
+    QCOMPARE(Attribute(file, "user.empty"), QByteArray());
+    QCOMPARE(AsNobody([&] { return ReadFile(file); }).output,
+             QByteArray(nobodyReads ? "saved by root" : "<missing>"));
+    QCOMPARE(Entries(), QStringList({"shared"}));
 }
 
 void MemoStringsTest::new_file_gets_default_permissions() {
