@@ -1,5 +1,7 @@
 #include "document/FileDialogs.h"
 
+#include "document/NameOnlyIcons.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -128,8 +130,10 @@ TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 // program and behaves alike on every desktop.
 bool TOpenDialog::Execute() {
     FocusReturn focusReturn;
+    NameOnlyIcons icons;
     QFileDialog dialog(owner_);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);

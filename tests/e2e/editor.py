@@ -47,6 +47,21 @@ def saved(path, expected):
                     f"{read(path) if os.path.exists(path) else None!r}")
 
 
+def drain_kernel_log():
+    """Reads what the kernel log holds unread, so that a read of /proc/kmsg
+    waits; only root may."""
+    if os.geteuid() != 0 or not os.path.exists("/proc/kmsg"):
+        return
+    fd = os.open("/proc/kmsg", os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        while os.read(fd, 65536):
+            pass
+    except BlockingIOError:
+        pass
+    finally:
+        os.close(fd)
+
+
 # --- the text -----------------------------------------------------------
 def keys_handled(desktop):
     """Returns once the program has handled every key sent so far: it handles

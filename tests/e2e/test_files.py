@@ -6,8 +6,9 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
 from editor import (OPEN_TITLE, SAVE_TITLE, accessible_texts, answer,  # noqa: E402
-                    back_in_main_window, cancel, command, error_box_closed, open_file, read,
-                    save_file, saved, start_read_aloud, wait_for_text, write)
+                    back_in_main_window, cancel, command, drain_kernel_log, error_box_closed,
+                    open_file, read, save_file, saved, start_read_aloud, text, wait_for_text,
+                    write)
 
 PLACEMENT_SCREEN = "1920x1200x24"
 
@@ -155,6 +156,35 @@ def typed_name_is_confirmed(steps, title, typed):
         else:
             wait_for_text(desktop, LONG)
     return test
+
+
+# Typed key by key through folders whose listing must neither wait nor cost
+# a key: /proc with /proc/kmsg in it, /sys, /dev, and a folder of many
+# files and a FIFO. Each is the path typed and the text it loads, or None
+# for a name that ends in the error box.
+def test_paths_typed_through_system_folders_arrive_whole(desktop):
+    many = os.path.join(desktop.home, "many")
+    os.mkdir(many)
+    for n in range(100000):
+        open(os.path.join(many, f"{n:06d}.txt"), "wb").close()
+    os.mkfifo(os.path.join(many, "pipe"))
+    write(os.path.join(many, "target.txt"), LONG)
+    cases = [("/proc/cpuinfo", b"processor"), ("/sys/class/net/lo/address", b"00:00:00"),
+             ("/dev/null", None), (os.path.join(many, "target.txt"), LONG)]
+    drain_kernel_log()
+    desktop.start()
+    for path, start in cases:
+        if not os.path.exists(path):
+            continue
+        command(desktop, OPEN_TITLE)
+        desktop.key("ctrl+a")
+        desktop.type(path)
+        desktop.key("Return")
+        if start is None:
+            error_box_closed(desktop)
+            continue
+        back_in_main_window(desktop, OPEN_TITLE)
+        wait_until(lambda: text(desktop).startswith(start), what=f"the text of {path}")
 
 
 for case, steps, title, typed in TYPED_AFTER:

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 // What the dialog showed when it opened.
@@ -110,6 +112,29 @@ Typed TypeThroughFolders(TOpenDialog& dialog, const QString& path, const QString
     typed.confirmed = dialog.Execute();
     return typed;
 }
+
+// The Type column of each named file in `folder`, as the dialog's list
+// shows it once the folder is read; then the dialog is cancelled.
+QStringList ListedTypes(TOpenDialog& dialog, const QString& folder, const QStringList& names) {
+    QStringList types;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!open)
+            return;
+        auto* model = open->findChild<QFileSystemModel*>();
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        open->setDirectory(folder);
+        const bool read = QTest::qWaitFor([&] {
+            return std::any_of(loaded.cbegin(), loaded.cend(),
+                               [&](const QList<QVariant>& args) { return args.at(0) == folder; });
+        });
+        for (const QString& name : names)
+            types << (read ? model->type(model->index(folder + u'/' + name)) : QString());
+        open->reject();
+    });
+    dialog.Execute();
+    return types;
+}
 } // namespace
 
 class FileDialogsTest : public QObject {
@@ -126,6 +151,7 @@ private slots:
     void focus_returns_to_where_it_was();
     void full_path_typed_through_unread_folders_is_confirmed_data();
     void full_path_typed_through_unread_folders_is_confirmed();
+    void listed_types_come_from_names_alone();
 
 private:
     QTemporaryDir config_;
@@ -254,6 +280,35 @@ void FileDialogsTest::full_path_typed_through_unread_folders_is_confirmed() {
     QVERIFY(typed.buttonEnabled);
     QVERIFY(typed.confirmed);
     QCOMPARE(dialog->FileName(), folder + QStringLiteral("/long.txt"));
+}
+
+// What a file holds does not change the type listed, so listing a folder
+// reads no file; a FIFO is not waited for.
+void FileDialogsTest::listed_types_come_from_names_alone() {
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* type;
+    } files[] = {{"notes.txt", png, "text/plain"},
+                 {"picture.png", "plain words\n", "image/png"},
+                 {"no-suffix", png, "application/octet-stream"}};
+    QStringList names;
+    QStringList expected;
+    const QMimeDatabase types;
+    for (const auto& file : files) {
+        QFile made(dir_->filePath(QLatin1String(file.name)));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.write(file.content);
+        names << QLatin1String(file.name);
+        expected << types.mimeTypeForName(QLatin1String(file.type)).comment();
+    }
+    QVERIFY(::mkfifo(QFile::encodeName(dir_->filePath("pipe")).constData(), 0600) == 0);
+    for (const bool save : {false, true}) {
+        std::unique_ptr<TOpenDialog> dialog = save ? std::make_unique<TSaveDialog>(window_.get())
+                                                   : std::make_unique<TOpenDialog>(window_.get());
+        QCOMPARE(ListedTypes(*dialog, dir_->path(), names), expected);
+    }
 }
 
 QTEST_MAIN(FileDialogsTest)
