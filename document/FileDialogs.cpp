@@ -1,6 +1,7 @@
 #include "document/FileDialogs.h"
 
 #include "document/NameOnlyIcons.h"
+#include "document/WholeNameDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -131,11 +132,10 @@ TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 bool TOpenDialog::Execute() {
     FocusReturn focusReturn;
     NameOnlyIcons icons;
-    QFileDialog dialog(owner_);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    WholeNameDialog dialog(owner_,
+                           IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setIconProvider(&icons);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setSizeGripEnabled(true);
@@ -146,9 +146,9 @@ bool TOpenDialog::Execute() {
     DialogPlacement placement(&dialog, DialogScreen(owner_));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const QStringList names = dialog.selectedFiles();
-    if (names.isEmpty() || names.first().isEmpty())
+    const QString name = dialog.ChosenPath();
+    if (name.isEmpty())
         return false;
-    fileName_ = names.first();
+    fileName_ = name;
     return true;
 }

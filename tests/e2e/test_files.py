@@ -7,8 +7,8 @@ sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
 from editor import (OPEN_TITLE, SAVE_TITLE, accessible_texts, answer,  # noqa: E402
                     back_in_main_window, cancel, command, drain_kernel_log, error_box_closed,
-                    open_file, read, save_file, saved, start_read_aloud, text, wait_for_text,
-                    write)
+                    enter_name, open_file, read, save_file, saved, start_read_aloud, text,
+                    wait_for_text, write)
 
 PLACEMENT_SCREEN = "1920x1200x24"
 
@@ -185,6 +185,38 @@ def test_paths_typed_through_system_folders_arrive_whole(desktop):
             continue
         back_in_main_window(desktop, OPEN_TITLE)
         wait_until(lambda: text(desktop).startswith(start), what=f"the text of {path}")
+
+
+# Qt's dialog reads a name with a double quote as a list of quoted names;
+# each is typed in full in a dialog that opens in the home folder, where
+# files named as the parts between the quotes lie.
+QUOTED = ['a"b.txt', '"whole".txt', 'it"s "fine".txt', 'end"', '"']
+
+
+def test_names_with_quotes_are_taken_whole(desktop):
+    folder = os.path.join(desktop.home, "x")
+    os.mkdir(folder)
+    parts = ["b.txt", "whole", "s ", "fine"]
+    for part in parts:
+        write(os.path.join(desktop.home, part), b"part")
+    os.mkdir(os.path.join(folder, 'sub"dir'))
+    desktop.start()
+    desktop.type("text")
+    for name in QUOTED:
+        command(desktop, SAVE_TITLE)
+        answer(desktop, SAVE_TITLE, os.path.join(folder, name))
+        saved(os.path.join(folder, name), b"text")
+    # A folder so named is entered, and a name typed there lands in it.
+    command(desktop, SAVE_TITLE)
+    enter_name(desktop, os.path.join(folder, 'sub"dir'))
+    desktop.key("Return")
+    answer(desktop, SAVE_TITLE, 'in"side')
+    saved(os.path.join(folder, 'sub"dir', 'in"side'), b"text")
+    assert sorted(os.listdir(folder)) == sorted(QUOTED + ['sub"dir'])
+    assert all(read(os.path.join(desktop.home, part)) == b"part" for part in parts)
+    write(os.path.join(folder, 'it"s "fine".txt'), b"opened\r\n")
+    open_file(desktop, os.path.join(folder, 'it"s "fine".txt'))
+    wait_for_text(desktop, b"opened\n")
 
 
 for case, steps, title, typed in TYPED_AFTER:

@@ -152,6 +152,8 @@ private slots:
     void full_path_typed_through_unread_folders_is_confirmed_data();
     void full_path_typed_through_unread_folders_is_confirmed();
     void listed_types_come_from_names_alone();
+    void a_name_with_quotes_is_taken_whole_data();
+    void a_name_with_quotes_is_taken_whole();
 
 private:
     QTemporaryDir config_;
@@ -309,6 +311,47 @@ void FileDialogsTest::listed_types_come_from_names_alone() {
                                                    : std::make_unique<TOpenDialog>(window_.get());
         QCOMPARE(ListedTypes(*dialog, dir_->path(), names), expected);
     }
+}
+
+void FileDialogsTest::a_name_with_quotes_is_taken_whole_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("full");
+    const QString names[] = {QStringLiteral("a\"b.txt"), QStringLiteral("\"whole\".txt"),
+                             QStringLiteral("it\"s \"fine\".txt"), QStringLiteral("end\""),
+                             QStringLiteral("\"")};
+    for (const bool save : {true, false})
+        for (const QString& name : names)
+            for (const bool full : {true, false})
+                QTest::addRow("%s %s %s", save ? "save" : "open", qPrintable(name),
+                              full ? "full" : "bare")
+                    << save << name << full;
+}
+
+// The dialog's folder holds files named as the parts between the quotes,
+// which it would otherwise take. A full name is typed in a dialog that
+// opens in another folder, a bare one in a dialog that opens in its own.
+void FileDialogsTest::a_name_with_quotes_is_taken_whole() {
+    QFETCH(bool, save);
+    QFETCH(QString, name);
+    QFETCH(bool, full);
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("x")));
+    const QString folder = dir_->filePath(QStringLiteral("x"));
+    for (const QString& parent : {dir_->path(), folder})
+        for (const char* part : {"b.txt", "whole", "s ", ".txt", "fine", "before"})
+            QFile(parent + u'/' + QLatin1String(part)).open(QIODevice::WriteOnly);
+    std::unique_ptr<TOpenDialog> dialog = save ? std::make_unique<TSaveDialog>(window_.get())
+                                               : std::make_unique<TOpenDialog>(window_.get());
+    bool result = false;
+    Answer(*dialog, (full ? dir_->path() : folder) + QStringLiteral("/before"), result);
+    QVERIFY(result);
+    const Shown shown = Answer(*dialog, full ? folder + u'/' + name : name, result);
+    QVERIFY(result);
+    QVERIFY(!shown.stillOpenAfterAnswer);
+    QCOMPARE(dialog->FileName(), folder + u'/' + name);
+    const Shown offered = Answer(*dialog, QString(), result);
+    QCOMPARE(offered.name, name);
+    QCOMPARE(offered.directory, folder);
 }
 
 QTEST_MAIN(FileDialogsTest)
