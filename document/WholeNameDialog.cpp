@@ -1,10 +1,17 @@
 #include "document/WholeNameDialog.h"
 
+#include "document/ByteNamesModel.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTreeView>
 
 // The accept button is made anew with the mode, so the mode comes first.
 WholeNameDialog::WholeNameDialog(QWidget* parent, AcceptMode mode) : QFileDialog(parent) {
@@ -14,6 +21,14 @@ WholeNameDialog::WholeNameDialog(QWidget* parent, AcceptMode mode) : QFileDialog
     if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
         button_ =
             buttons->button(mode == AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    rows_ = new ByteNamesModel(this);
+    setProxyModel(rows_);
+    for (const char* name : {"listView", "treeView"})
+        if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name))) {
+            views_ << view;
+            view->installEventFilter(this);
+            view->viewport()->installEventFilter(this);
+        }
     if (!edit_ || !button_)
         return;
     button_->installEventFilter(this);
@@ -46,7 +61,26 @@ void WholeNameDialog::accept() {
 bool WholeNameDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == button_ && event->type() == QEvent::EnabledChange)
         KeepButtonForQuotedName();
+    for (QAbstractItemView* view : std::as_const(views_)) {
+        if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+            TakeByteName(view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint())))
+            return true;
+        if (watched == view && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                TakeByteName(view->currentIndex()))
+                return true;
+        }
+    }
     return QFileDialog::eventFilter(watched, event);
+}
+
+bool WholeNameDialog::TakeByteName(const QModelIndex& index) {
+    if (!rows_->IsByteName(index))
+        return false;
+    chosen_ = index.data(QFileSystemModel::FilePathRole).toString();
+    QDialog::accept();
+    return true;
 }
 
 QString WholeNameDialog::QuotedPath() const {

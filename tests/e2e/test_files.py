@@ -5,10 +5,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
-from editor import (OPEN_TITLE, SAVE_TITLE, accessible_texts, answer,  # noqa: E402
-                    back_in_main_window, cancel, command, drain_kernel_log, error_box_closed,
-                    enter_name, open_file, read, save_file, saved, start_read_aloud, text,
-                    wait_for_text, write)
+from editor import (OPEN_TITLE, SAVE_TITLE, accessible_names, accessible_texts,  # noqa: E402
+                    answer, back_in_main_window, cancel, command, drain_kernel_log,
+                    error_box_closed, enter_name, open_file, read, save_file, saved,
+                    start_read_aloud, text, wait_for_text, write)
 
 PLACEMENT_SCREEN = "1920x1200x24"
 
@@ -218,6 +218,46 @@ def test_names_with_quotes_are_taken_whole(desktop):
     open_file(desktop, os.path.join(folder, 'it"s "fine".txt'))
     wait_for_text(desktop, b"opened\n")
 
+
+# Names are bytes: a name that does not decode is listed, shown with U+FFFD
+# for its byte, and taken from the list with the keyboard or pasted as
+# shown, it is the file of those bytes, for Open and Save alike.
+def pick_listed(desktop, title, start):
+    """Runs Open or Save in the folder it remembers and takes the row whose
+    name starts with `start` from the list, once it is listed."""
+    command(desktop, title)
+    wait_until(lambda: [name for name in accessible_names(desktop, title)
+                        if name.startswith(start)], timeout=30,
+               what=f"a row starting with {start} in the {title} dialog")
+    desktop.key("shift+Tab")
+    desktop.type(start)
+    desktop.key("Return")
+    back_in_main_window(desktop, title)
+
+
+@options(accessibility=True)
+def test_names_that_do_not_decode_keep_their_bytes(desktop):
+    shown = os.path.join(desktop.home, "names")
+    folder = shown.encode()
+    os.mkdir(folder)
+    write(folder + b"/caf\xe9.txt", b"cafe bytes\r\n")
+    write(folder + b"/plain.txt", b"plain")
+    os.mkdir(folder + b"/d\xff")
+    start_read_aloud(desktop)
+    open_file(desktop, os.path.join(shown, "plain.txt"))
+    pick_listed(desktop, OPEN_TITLE, "caf")
+    wait_for_text(desktop, b"cafe bytes\n")
+    save_file(desktop, os.path.join(shown, "plain.txt"))
+    desktop.type("more")
+    pick_listed(desktop, SAVE_TITLE, "caf")
+    saved(folder + b"/caf\xe9.txt", b"cafe bytes\r\nmore")
+    save_file(desktop, os.path.join(shown, "d\ufffd", "new.txt"))
+    saved(folder + b"/d\xff/new.txt", b"cafe bytes\r\nmore")
+    write(folder + b"/caf\xe9.txt", b"pasted\r\n")
+    open_file(desktop, os.path.join(shown, "caf\ufffd.txt"))
+    wait_for_text(desktop, b"pasted\n")
+    assert sorted(os.listdir(folder)) == [b"caf\xe9.txt", b"d\xff", b"plain.txt"]
+    assert os.listdir(folder + b"/d\xff") == [b"new.txt"]
 
 for case, steps, title, typed in TYPED_AFTER:
     globals()[f"test_typed_name_is_confirmed_after_{case}"] = typed_name_is_confirmed(

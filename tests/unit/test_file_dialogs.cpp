@@ -1,5 +1,8 @@
 #include "document/FileDialogs.h"
+#include "document/files/NativeNames.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,8 +18,10 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // What the dialog showed when it opened.
@@ -135,6 +140,61 @@ QStringList ListedTypes(TOpenDialog& dialog, const QString& folder, const QStrin
     dialog.Execute();
     return types;
 }
+
+// How a row shown as `shown` in `folder` went: listed after the rows Qt
+// lists, made current in the view, the rows sorted anew, then picked with
+// Return.
+struct Picked {
+    QStringList listed;
+    bool stayedCurrent = false;
+    bool confirmed = false;
+};
+
+Picked PickListed(TOpenDialog& dialog, const QString& folder, const QString& shown) {
+    Picked picked;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        const QAbstractProxyModel* rows = open ? open->proxyModel() : nullptr;
+        if (!rows) {
+            if (open)
+                open->reject();
+            return;
+        }
+        open->setDirectory(folder);
+        QModelIndex found;
+        const bool listed = QTest::qWaitFor([&] {
+            const QModelIndex parent =
+                open->findChild<QAbstractItemView*>(QStringLiteral("listView"))->rootIndex();
+            picked.listed.clear();
+            for (int row = 0; row < rows->rowCount(parent); ++row) {
+                const QModelIndex index = rows->index(row, 0, parent);
+                picked.listed << index.data().toString();
+                if (picked.listed.last() == shown)
+                    found = index;
+            }
+            return found.isValid();
+        });
+        QAbstractItemView* view = nullptr;
+        for (const char* name : {"listView", "treeView"}) {
+            auto* candidate = open->findChild<QAbstractItemView*>(QLatin1String(name));
+            if (candidate->isVisible())
+                view = candidate;
+        }
+        if (listed && view) {
+            open->activateWindow();
+            view->setFocus();
+            view->setCurrentIndex(found);
+            // The list sorts itself again as it learns more of the files.
+            rows->sourceModel()->sort(0, Qt::DescendingOrder);
+            picked.stayedCurrent = view->currentIndex().data().toString() == shown;
+            QTest::keyClick(view, Qt::Key_Return);
+        }
+        if (open->isVisible())
+            open->reject();
+    });
+    picked.confirmed = dialog.Execute();
+    return picked;
+}
 } // namespace
 
 class FileDialogsTest : public QObject {
@@ -154,6 +214,8 @@ private slots:
     void listed_types_come_from_names_alone();
     void a_name_with_quotes_is_taken_whole_data();
     void a_name_with_quotes_is_taken_whole();
+    void a_name_that_does_not_decode_is_listed_and_keeps_its_bytes_data();
+    void a_name_that_does_not_decode_is_listed_and_keeps_its_bytes();
 
 private:
     QTemporaryDir config_;
@@ -352,6 +414,29 @@ void FileDialogsTest::a_name_with_quotes_is_taken_whole() {
     const Shown offered = Answer(*dialog, QString(), result);
     QCOMPARE(offered.name, name);
     QCOMPARE(offered.directory, folder);
+}
+
+void FileDialogsTest::a_name_that_does_not_decode_is_listed_and_keeps_its_bytes_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("save") << true;
+    QTest::newRow("open") << false;
+}
+
+void FileDialogsTest::a_name_that_does_not_decode_is_listed_and_keeps_its_bytes() {
+    QFETCH(bool, save);
+    const QByteArray folder = QFile::encodeName(dir_->path());
+    for (const char* name : {"/caf\xe9.txt", "/plain.txt"})
+        QVERIFY(::close(::open((folder + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC,
+                               0644)) == 0);
+    const QString shown = QStringLiteral("caf") + QChar::ReplacementCharacter + ".txt";
+    std::unique_ptr<TOpenDialog> dialog = save ? std::make_unique<TSaveDialog>(window_.get())
+                                               : std::make_unique<TOpenDialog>(window_.get());
+    const Picked picked = PickListed(*dialog, dir_->path(), shown);
+    QCOMPARE(picked.listed, QStringList({QStringLiteral("plain.txt"), shown}));
+    QVERIFY(picked.stayedCurrent);
+    QVERIFY(picked.confirmed);
+    QCOMPARE(dialog->FileName(), dir_->filePath(shown));
+    QCOMPARE(NativeName(dialog->FileName()), folder + "/caf\xe9.txt");
 }
 
 QTEST_MAIN(FileDialogsTest)

@@ -1,9 +1,11 @@
+#include "document/files/NativeNames.h"
 #include "document/files/StreamRead.h"
 #include "document/files/TFileStream.h"
 #include "file_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <thread>
@@ -22,6 +24,9 @@ private slots:
     void a_stream_that_stops_without_an_end_fails();
     void system_files_of_size_0_load_data();
     void system_files_of_size_0_load();
+    void names_as_shown_find_their_bytes_data();
+    void names_as_shown_find_their_bytes();
+    void names_that_do_not_decode_are_found();
 };
 
 namespace {
@@ -141,6 +146,54 @@ void FileStreamTest::system_files_of_size_0_load() {
     const QByteArray read = ReadToEnd(stream, [](qint64) {});
     QVERIFY(!read.isEmpty());
     QVERIFY2(read.startsWith(start), read.left(80).constData());
+}
+
+namespace {
+// A folder of names that do not decode, and one that does but holds the
+// character that stands for a byte that does not.
+struct ByteNames {
+    QTemporaryDir dir;
+    QByteArray root = Local(dir.path());
+
+    ByteNames() {
+        for (const char* name : {"/caf\xe9.txt", "/twin\xe9", "/twin\xe8", "/lit\xef\xbf\xbd",
+                                 "/.hidden\xe9", "/plain"})
+            FileDescriptor(::open((root + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        ::mkdir((root + "/d\xff").constData(), 0755);
+    }
+};
+} // namespace
+
+void FileStreamTest::names_as_shown_find_their_bytes_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString unknown(QChar::ReplacementCharacter);
+    QTest::newRow("a file") << "/caf" + unknown + ".txt" << QByteArray("/caf\xe9.txt");
+    QTest::newRow("a new file in a folder")
+        << "/d" + unknown + "/new.txt" << QByteArray("/d\xff/new.txt");
+    QTest::newRow("two shown alike") << "/twin" + unknown << QByteArray("/twin\xef\xbf\xbd");
+    QTest::newRow("the character itself") << "/lit" + unknown << QByteArray("/lit\xef\xbf\xbd");
+    QTest::newRow("a new name") << "/new" + unknown << QByteArray("/new\xef\xbf\xbd");
+    QTest::newRow("a plain name") << QStringLiteral("/plain") << QByteArray("/plain");
+}
+
+void FileStreamTest::names_as_shown_find_their_bytes() {
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, bytes);
+    const ByteNames names;
+    QCOMPARE(NativeName(names.dir.path() + shown), names.root + bytes);
+}
+
+void FileStreamTest::names_that_do_not_decode_are_found() {
+    const ByteNames names;
+    for (const bool hidden : {false, true}) {
+        QList<QByteArray> found = UndecodableEntries(names.root, hidden);
+        std::sort(found.begin(), found.end());
+        QList<QByteArray> expected{"caf\xe9.txt", "twin\xe8", "twin\xe9"};
+        if (hidden)
+            expected.prepend(".hidden\xe9");
+        QCOMPARE(found, expected);
+    }
 }
 
 QTEST_APPLESS_MAIN(FileStreamTest)
