@@ -143,14 +143,15 @@ QStringList ListedTypes(TOpenDialog& dialog, const QString& folder, const QStrin
 
 // How a row shown as `shown` in `folder` went: listed after the rows Qt
 // lists, made current in the view, the rows sorted anew, then picked with
-// Return.
+// Return or a double click.
 struct Picked {
     QStringList listed;
     bool stayedCurrent = false;
     bool confirmed = false;
 };
 
-Picked PickListed(TOpenDialog& dialog, const QString& folder, const QString& shown) {
+Picked PickListed(TOpenDialog& dialog, const QString& folder, const QString& shown,
+                  bool doubleClick) {
     Picked picked;
     QTimer::singleShot(0, [&] {
         auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -187,7 +188,11 @@ Picked PickListed(TOpenDialog& dialog, const QString& folder, const QString& sho
             // The list sorts itself again as it learns more of the files.
             rows->sourceModel()->sort(0, Qt::DescendingOrder);
             picked.stayedCurrent = view->currentIndex().data().toString() == shown;
-            QTest::keyClick(view, Qt::Key_Return);
+            if (doubleClick)
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                                   view->visualRect(view->currentIndex()).center());
+            else
+                QTest::keyClick(view, Qt::Key_Return);
         }
         if (open->isVisible())
             open->reject();
@@ -418,12 +423,16 @@ void FileDialogsTest::a_name_with_quotes_is_taken_whole() {
 
 void FileDialogsTest::a_name_that_does_not_decode_is_listed_and_keeps_its_bytes_data() {
     QTest::addColumn<bool>("save");
-    QTest::newRow("save") << true;
-    QTest::newRow("open") << false;
+    QTest::addColumn<bool>("doubleClick");
+    for (const bool save : {true, false})
+        for (const bool doubleClick : {false, true})
+            QTest::addRow("%s, %s", save ? "save" : "open", doubleClick ? "double click" : "Return")
+                << save << doubleClick;
 }
 
 void FileDialogsTest::a_name_that_does_not_decode_is_listed_and_keeps_its_bytes() {
     QFETCH(bool, save);
+    QFETCH(bool, doubleClick);
     const QByteArray folder = QFile::encodeName(dir_->path());
     for (const char* name : {"/caf\xe9.txt", "/plain.txt"})
         QVERIFY(::close(::open((folder + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC,
@@ -431,7 +440,7 @@ void FileDialogsTest::a_name_that_does_not_decode_is_listed_and_keeps_its_bytes(
     const QString shown = QStringLiteral("caf") + QChar::ReplacementCharacter + ".txt";
     std::unique_ptr<TOpenDialog> dialog = save ? std::make_unique<TSaveDialog>(window_.get())
                                                : std::make_unique<TOpenDialog>(window_.get());
-    const Picked picked = PickListed(*dialog, dir_->path(), shown);
+    const Picked picked = PickListed(*dialog, dir_->path(), shown, doubleClick);
     QCOMPARE(picked.listed, QStringList({QStringLiteral("plain.txt"), shown}));
     QVERIFY(picked.stayedCurrent);
     QVERIFY(picked.confirmed);
