@@ -179,8 +179,10 @@ QVariant ByteNamesModel::data(const QModelIndex& index, int role) const {
     const Folder* folder = FolderOf(index);
     if (!folder)
         return QIdentityProxyModel::data(index, role);
-    const int sourceRows = sourceModel()->rowCount(folder->source);
-    const QString& name = folder->names.at(index.row() - sourceRows);
+    const qsizetype at = index.row() - sourceModel()->rowCount(folder->source);
+    if (at < 0 || at >= folder->names.size())
+        return {};
+    const QString& name = folder->names.at(at);
     const bool first = index.column() == 0;
     switch (role) {
     case Qt::DisplayRole:

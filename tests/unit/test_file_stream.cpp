@@ -113,7 +113,7 @@ void FileStreamTest::a_stream_that_stops_without_an_end_fails() {
     std::thread lateWriter([&] {
         if (later.isEmpty())
             return;
-        while (!done && ReadFile(waiting) != "do_sys_poll")
+        while (!done && !ReadFile(waiting).contains("poll"))
             std::this_thread::yield();
         if (::write(writer.Get(), later.constData(), size_t(later.size())) == later.size())
             writer.Close();
