@@ -1,5 +1,8 @@
 #include "document/FileDialogs.h"
 
+#include "document/NameOnlyIcons.h"
+#include "document/WholeNameDialog.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -128,10 +131,11 @@ TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner) {}
 // program and behaves alike on every desktop.
 bool TOpenDialog::Execute() {
     FocusReturn focusReturn;
-    QFileDialog dialog(owner_);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    NameOnlyIcons icons;
+    WholeNameDialog dialog(owner_,
+                           IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setIconProvider(&icons);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setSizeGripEnabled(true);
@@ -142,9 +146,9 @@ bool TOpenDialog::Execute() {
     DialogPlacement placement(&dialog, DialogScreen(owner_));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const QStringList names = dialog.selectedFiles();
-    if (names.isEmpty() || names.first().isEmpty())
+    const QString name = dialog.ChosenPath();
+    if (name.isEmpty())
         return false;
-    fileName_ = names.first();
+    fileName_ = name;
     return true;
 }

@@ -3,12 +3,11 @@
 #include "document/Exceptions.h"
 #include "document/TMemo.h"
 #include "document/files/LineBreaks.h"
+#include "document/files/NativeNames.h"
 #include "document/files/StreamRead.h"
 #include "document/files/TFileStream.h"
 #include "document/text/TextBlockIndexing.h"
 #include "document/text/TextBuffer.h"
-
-#include <QFile>
 
 namespace {
 QString CapacityMessage() {
@@ -80,7 +79,7 @@ void TMemoStrings::SetUpdateState(bool updating) {
 }
 
 void TMemoStrings::LoadFromFile(const QString& fileName) {
-    TFileStream stream(QFile::encodeName(fileName), TFileStream::Mode::OpenRead);
+    TFileStream stream(NativeName(fileName), TFileStream::Mode::OpenRead);
     LoadFromStream(stream);
 }
 
@@ -90,7 +89,7 @@ void TMemoStrings::LoadFromStream(TStream& stream) {
 }
 
 void TMemoStrings::SaveToFile(const QString& fileName) {
-    TFileStream stream(QFile::encodeName(fileName), TFileStream::Mode::Create);
+    TFileStream stream(NativeName(fileName), TFileStream::Mode::Create);
     stream.Reserve(memo_->Buffer().Size());
     SaveToStream(stream);
     stream.Commit();

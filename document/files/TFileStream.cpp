@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -16,7 +17,9 @@ namespace {
 }
 
 // Only regular files are read: a FIFO, socket or device could block or
-// never end.
+// never end. A file of size 0 may be one all the same, whose read waits for
+// what the system has to say (/proc/kmsg, a trace pipe), so it is read
+// without blocking.
 FileDescriptor OpenForReading(const QByteArray& fileName) {
     struct stat kind {};
     if (::stat(fileName.constData(), &kind) != 0)
@@ -24,6 +27,11 @@ FileDescriptor OpenForReading(const QByteArray& fileName) {
     LockedFile file = OpenLocked(fileName, kind, O_RDONLY | O_NOCTTY | O_CLOEXEC, LOCK_SH);
     if (file.error != 0)
         FailOpen(fileName, file.error);
+    if (file.status.st_size == 0) {
+        const int status = ::fcntl(file.fd.Get(), F_GETFL);
+        if (status < 0 || ::fcntl(file.fd.Get(), F_SETFL, status | O_NONBLOCK) != 0)
+            FailOpen(fileName, errno);
+    }
     return std::move(file.fd);
 }
 
@@ -70,11 +78,35 @@ void TStream::WriteBuffer(const char* data, qint64 count) {
 }
 
 qint64 THandleStream::Read(void* buffer, qint64 count) {
-    ssize_t moved;
-    do
-        moved = ::read(Handle(), buffer, static_cast<size_t>(count));
-    while (moved < 0 && errno == EINTR);
-    return moved;
+    for (;;) {
+        const ssize_t moved = ::read(Handle(), buffer, static_cast<size_t>(count));
+        if (moved >= 0)
+            return moved;
+        if (errno == EINTR)
+            continue;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitForData())
+            return -1;
+    }
+}
+
+// The limit runs from the first wait: a stream that trickles cannot keep
+// the program waiting one short wait after another.
+bool THandleStream::WaitForData() {
+    if (waitLimit_.isForever())
+        waitLimit_.setRemainingTime(WaitLimitMs);
+    pollfd ready{Handle(), POLLIN, 0};
+    for (;;) {
+        const qint64 left = waitLimit_.remainingTime();
+        const int found = left > 0 ? ::poll(&ready, 1, int(left)) : 0;
+        if (found > 0)
+            return true;
+        if (found == 0) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        if (errno != EINTR)
+            return false;
+    }
 }
 
 qint64 THandleStream::ReadAtOnce(void* buffer, qint64 count) {

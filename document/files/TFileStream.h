@@ -3,6 +3,7 @@
 #include "document/files/FileDescriptor.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QtGlobal>
 #include <memory>
 
@@ -44,6 +45,9 @@ public:
     THandleStream& operator=(const THandleStream&) = delete;
 
     int Handle() const { return handle_.Get(); }
+    // On a descriptor that does not block, waits for data when there is
+    // none yet, up to WaitLimitMs in all from the first wait; then fails
+    // with ETIMEDOUT, as such a stream has no end in sight.
     qint64 Read(void* buffer, qint64 count) override;
     // A large regular file is read on several threads.
     qint64 ReadAtOnce(void* buffer, qint64 count) override;
@@ -56,7 +60,12 @@ protected:
     bool CloseHandle() { return handle_.Close(); }
 
 private:
+    static constexpr qint64 WaitLimitMs = 500;
+
+    bool WaitForData();
+
     FileDescriptor handle_;
+    QDeadlineTimer waitLimit_{QDeadlineTimer::Forever};
 };
 
 // A named file. Opened for reading it holds a shared advisory lock, so a

@@ -47,6 +47,21 @@ def saved(path, expected):
                     f"{read(path) if os.path.exists(path) else None!r}")
 
 
+def drain_kernel_log():
+    """Reads what the kernel log holds unread, so that a read of /proc/kmsg
+    waits; only root may."""
+    if os.geteuid() != 0 or not os.path.exists("/proc/kmsg"):
+        return
+    fd = os.open("/proc/kmsg", os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        while os.read(fd, 65536):
+            pass
+    except BlockingIOError:
+        pass
+    finally:
+        os.close(fd)
+
+
 # --- the text -----------------------------------------------------------
 def keys_handled(desktop):
     """Returns once the program has handled every key sent so far: it handles
@@ -167,6 +182,24 @@ for app in pyatspi.Registry.getDesktop(0):
 """
 
 
+READ_NAMES = r"""
+import sys
+import pyatspi
+def names(node, found):
+    found.append(node.name)
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            names(child, found)
+    return found
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == "pero":
+        for window in app:
+            if window is not None and window.name == sys.argv[1]:
+                print(repr(names(window, [])))
+"""
+
+
 def start_read_aloud(desktop):
     """Starts the program with a screen reader's bus up before it asks for
     it; the desktop must have been made with accessibility=True."""
@@ -180,6 +213,14 @@ def accessible_texts(desktop, title):
     """The texts of the text fields in the window titled `title`, read as a
     screen reader reads them; empty while the window is not to be read."""
     out = subprocess.run(["python3", "-c", READ_TEXT_FIELDS, title], env=desktop.env,
+                         capture_output=True, text=True, timeout=30).stdout
+    return eval(out) if out.strip() else []
+
+
+def accessible_names(desktop, title):
+    """The names of everything in the window titled `title`, the rows of a
+    list among them, as a screen reader reads them."""
+    out = subprocess.run(["python3", "-c", READ_NAMES, title], env=desktop.env,
                          capture_output=True, text=True, timeout=30).stdout
     return eval(out) if out.strip() else []
 

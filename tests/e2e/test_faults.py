@@ -8,9 +8,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Skip, require_root, run  # noqa: E402
-from editor import (OPEN_TITLE, SAVE_TITLE, command, enter_name,  # noqa: E402
-                    error_box_closed, keys_handled, open_file, read, save_file, saved,
-                    write)
+from editor import (OPEN_TITLE, SAVE_TITLE, command, drain_kernel_log,  # noqa: E402
+                    enter_name, error_box_closed, keys_handled, open_file, read, save_file,
+                    saved, write)
 
 
 NOBODY = 65534
@@ -142,6 +142,21 @@ def test_names_of_non_files_fail_at_once(desktop):
     for name in (fifo, "/dev/zero"):
         command(desktop, OPEN_TITLE)
         enter_name(desktop, name)
+        desktop.key("Return")
+        error_box_closed(desktop)
+    goes_on(desktop, b"kept")
+
+
+def test_a_system_file_that_waits_for_ever_fails_in_a_moment(desktop):
+    require_root("reading /proc/kmsg")
+    if not os.path.exists("/proc/kmsg"):
+        raise Skip("no /proc/kmsg here")
+    drain_kernel_log()
+    desktop.start()
+    desktop.type("kept")
+    for _ in range(2):
+        command(desktop, OPEN_TITLE)
+        enter_name(desktop, "/proc/kmsg")
         desktop.key("Return")
         error_box_closed(desktop)
     goes_on(desktop, b"kept")

@@ -7,9 +7,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Skip, options, require_root, run, wait_until  # noqa: E402
-from editor import (OPEN_TITLE, SAVE_TITLE, accessible_texts, answer,  # noqa: E402
-                    back_in_main_window, cancel, command, error_box_closed, open_file, read,
-                    save_file, saved, start_read_aloud, wait_for_text, write)
+from editor import (OPEN_TITLE, SAVE_TITLE, accessible_names, accessible_texts,  # noqa: E402
+                    answer, back_in_main_window, cancel, command, drain_kernel_log,
+                    error_box_closed, enter_name, open_file, read, save_file, saved,
+                    start_read_aloud, text, wait_for_text, write)
 
 PLACEMENT_SCREEN = "1920x1200x24"
 NOBODY = 65534
@@ -236,6 +237,107 @@ def typed_name_is_confirmed(steps, title, typed):
             wait_for_text(desktop, LONG)
     return test
 
+
+# Typed key by key through folders whose listing must neither wait nor cost
+# a key: /proc with /proc/kmsg in it, /sys, /dev, and a folder of many
+# files and a FIFO. Each is the path typed and the text it loads, or None
+# for a name that ends in the error box.
+def test_paths_typed_through_system_folders_arrive_whole(desktop):
+    many = os.path.join(desktop.home, "many")
+    os.mkdir(many)
+    for n in range(100000):
+        open(os.path.join(many, f"{n:06d}.txt"), "wb").close()
+    os.mkfifo(os.path.join(many, "pipe"))
+    write(os.path.join(many, "target.txt"), LONG)
+    cases = [("/proc/cpuinfo", b"processor"), ("/sys/class/net/lo/address", b"00:00:00"),
+             ("/dev/null", None), (os.path.join(many, "target.txt"), LONG)]
+    drain_kernel_log()
+    desktop.start()
+    for path, start in cases:
+        if not os.path.exists(path):
+            continue
+        command(desktop, OPEN_TITLE)
+        desktop.key("ctrl+a")
+        desktop.type(path)
+        desktop.key("Return")
+        if start is None:
+            error_box_closed(desktop)
+            continue
+        back_in_main_window(desktop, OPEN_TITLE)
+        wait_until(lambda: text(desktop).startswith(start), what=f"the text of {path}")
+
+
+# Qt's dialog reads a name with a double quote as a list of quoted names;
+# each is typed in full in a dialog that opens in the home folder, where
+# files named as the parts between the quotes lie.
+QUOTED = ['a"b.txt', '"whole".txt', 'it"s "fine".txt', 'end"', '"']
+
+
+def test_names_with_quotes_are_taken_whole(desktop):
+    folder = os.path.join(desktop.home, "x")
+    os.mkdir(folder)
+    parts = ["b.txt", "whole", "s ", "fine"]
+    for part in parts:
+        write(os.path.join(desktop.home, part), b"part")
+    os.mkdir(os.path.join(folder, 'sub"dir'))
+    desktop.start()
+    desktop.type("text")
+    for name in QUOTED:
+        command(desktop, SAVE_TITLE)
+        answer(desktop, SAVE_TITLE, os.path.join(folder, name))
+        saved(os.path.join(folder, name), b"text")
+    # A folder so named is entered, and a name typed there lands in it.
+    command(desktop, SAVE_TITLE)
+    enter_name(desktop, os.path.join(folder, 'sub"dir'))
+    desktop.key("Return")
+    answer(desktop, SAVE_TITLE, 'in"side')
+    saved(os.path.join(folder, 'sub"dir', 'in"side'), b"text")
+    assert sorted(os.listdir(folder)) == sorted(QUOTED + ['sub"dir'])
+    assert all(read(os.path.join(desktop.home, part)) == b"part" for part in parts)
+    write(os.path.join(folder, 'it"s "fine".txt'), b"opened\r\n")
+    open_file(desktop, os.path.join(folder, 'it"s "fine".txt'))
+    wait_for_text(desktop, b"opened\n")
+
+
+# Names are bytes: a name that does not decode is listed, shown with U+FFFD
+# for its byte, and taken from the list with the keyboard or pasted as
+# shown, it is the file of those bytes, for Open and Save alike.
+def pick_listed(desktop, title, start):
+    """Runs Open or Save in the folder it remembers and takes the row whose
+    name starts with `start` from the list, once it is listed."""
+    command(desktop, title)
+    wait_until(lambda: [name for name in accessible_names(desktop, title)
+                        if name.startswith(start)], timeout=30,
+               what=f"a row starting with {start} in the {title} dialog")
+    desktop.key("shift+Tab")
+    desktop.type(start)
+    desktop.key("Return")
+    back_in_main_window(desktop, title)
+
+
+@options(accessibility=True)
+def test_names_that_do_not_decode_keep_their_bytes(desktop):
+    shown = os.path.join(desktop.home, "names")
+    folder = shown.encode()
+    os.mkdir(folder)
+    write(folder + b"/caf\xe9.txt", b"cafe bytes\r\n")
+    write(folder + b"/plain.txt", b"plain")
+    os.mkdir(folder + b"/d\xff")
+    start_read_aloud(desktop)
+    open_file(desktop, os.path.join(shown, "plain.txt"))
+    pick_listed(desktop, OPEN_TITLE, "caf")
+    wait_for_text(desktop, b"cafe bytes\n")
+    save_file(desktop, os.path.join(shown, "plain.txt"))
+    desktop.type("more")
+    pick_listed(desktop, SAVE_TITLE, "caf")
+    saved(folder + b"/caf\xe9.txt", b"cafe bytes\r\nmore")
+    save_file(desktop, os.path.join(shown, "d\ufffd", "new.txt"))
+    saved(folder + b"/d\xff/new.txt", b"cafe bytes\r\nmore")
+    write(folder + b"/caf\xe9.txt", b"pasted\r\n")
+    open_file(desktop, os.path.join(shown, "caf\ufffd.txt"))
+    wait_for_text(desktop, b"pasted\n")
+    assert sorted(os.listdir(folder)) == [b"caf\xe9.txt", b"d\xff", b"plain.txt"]
+    assert os.listdir(folder + b"/d\xff") == [b"new.txt"]
 
 for case, steps, title, typed in TYPED_AFTER:
     globals()[f"test_typed_name_is_confirmed_after_{case}"] = typed_name_is_confirmed(

@@ -1,5 +1,8 @@
 #include "document/FileDialogs.h"
+#include "document/files/NativeNames.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -8,13 +11,17 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // What the dialog showed when it opened.
@@ -110,6 +117,89 @@ Typed TypeThroughFolders(TOpenDialog& dialog, const QString& path, const QString
     typed.confirmed = dialog.Execute();
     return typed;
 }
+
+// The Type column of each named file in `folder`, as the dialog's list
+// shows it once the folder is read; then the dialog is cancelled.
+QStringList ListedTypes(TOpenDialog& dialog, const QString& folder, const QStringList& names) {
+    QStringList types;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!open)
+            return;
+        auto* model = open->findChild<QFileSystemModel*>();
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        open->setDirectory(folder);
+        const bool read = QTest::qWaitFor([&] {
+            return std::any_of(loaded.cbegin(), loaded.cend(),
+                               [&](const QList<QVariant>& args) { return args.at(0) == folder; });
+        });
+        for (const QString& name : names)
+            types << (read ? model->type(model->index(folder + u'/' + name)) : QString());
+        open->reject();
+    });
+    dialog.Execute();
+    return types;
+}
+
+// How a row shown as `shown` in `folder` went: listed after the rows Qt
+// lists, made current in the view, the rows sorted anew, then picked with
+// Return or a double click.
+struct Picked {
+    QStringList listed;
+    bool stayedCurrent = false;
+    bool confirmed = false;
+};
+
+Picked PickListed(TOpenDialog& dialog, const QString& folder, const QString& shown,
+                  bool doubleClick) {
+    Picked picked;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        const QAbstractProxyModel* rows = open ? open->proxyModel() : nullptr;
+        if (!rows) {
+            if (open)
+                open->reject();
+            return;
+        }
+        open->setDirectory(folder);
+        QModelIndex found;
+        const bool listed = QTest::qWaitFor([&] {
+            const QModelIndex parent =
+                open->findChild<QAbstractItemView*>(QStringLiteral("listView"))->rootIndex();
+            picked.listed.clear();
+            for (int row = 0; row < rows->rowCount(parent); ++row) {
+                const QModelIndex index = rows->index(row, 0, parent);
+                picked.listed << index.data().toString();
+                if (picked.listed.last() == shown)
+                    found = index;
+            }
+            return found.isValid();
+        });
+        QAbstractItemView* view = nullptr;
+        for (const char* name : {"listView", "treeView"}) {
+            auto* candidate = open->findChild<QAbstractItemView*>(QLatin1String(name));
+            if (candidate->isVisible())
+                view = candidate;
+        }
+        if (listed && view) {
+            open->activateWindow();
+            view->setFocus();
+            view->setCurrentIndex(found);
+            // The list sorts itself again as it learns more of the files.
+            rows->sourceModel()->sort(0, Qt::DescendingOrder);
+            picked.stayedCurrent = view->currentIndex().data().toString() == shown;
+            if (doubleClick)
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                                   view->visualRect(view->currentIndex()).center());
+            else
+                QTest::keyClick(view, Qt::Key_Return);
+        }
+        if (open->isVisible())
+            open->reject();
+    });
+    picked.confirmed = dialog.Execute();
+    return picked;
+}
 } // namespace
 
 class FileDialogsTest : public QObject {
@@ -126,6 +216,11 @@ private slots:
     void focus_returns_to_where_it_was();
     void full_path_typed_through_unread_folders_is_confirmed_data();
     void full_path_typed_through_unread_folders_is_confirmed();
+    void listed_types_come_from_names_alone();
+    void a_name_with_quotes_is_taken_whole_data();
+    void a_name_with_quotes_is_taken_whole();
+    void a_name_that_does_not_decode_is_listed_and_keeps_its_bytes_data();
+    void a_name_that_does_not_decode_is_listed_and_keeps_its_bytes();
 
 private:
     QTemporaryDir config_;
@@ -254,6 +349,103 @@ void FileDialogsTest::full_path_typed_through_unread_folders_is_confirmed() {
     QVERIFY(typed.buttonEnabled);
     QVERIFY(typed.confirmed);
     QCOMPARE(dialog->FileName(), folder + QStringLiteral("/long.txt"));
+}
+
+// What a file holds does not change the type listed, so listing a folder
+// reads no file; a FIFO is not waited for.
+void FileDialogsTest::listed_types_come_from_names_alone() {
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* type;
+    } files[] = {{"notes.txt", png, "text/plain"},
+                 {"picture.png", "plain words\n", "image/png"},
+                 {"no-suffix", png, "application/octet-stream"}};
+    QStringList names;
+    QStringList expected;
+    const QMimeDatabase types;
+    for (const auto& file : files) {
+        QFile made(dir_->filePath(QLatin1String(file.name)));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.write(file.content);
+        names << QLatin1String(file.name);
+        expected << types.mimeTypeForName(QLatin1String(file.type)).comment();
+    }
+    QVERIFY(::mkfifo(QFile::encodeName(dir_->filePath("pipe")).constData(), 0600) == 0);
+    for (const bool save : {false, true}) {
+        std::unique_ptr<TOpenDialog> dialog = save ? std::make_unique<TSaveDialog>(window_.get())
+                                                   : std::make_unique<TOpenDialog>(window_.get());
+        QCOMPARE(ListedTypes(*dialog, dir_->path(), names), expected);
+    }
+}
+
+void FileDialogsTest::a_name_with_quotes_is_taken_whole_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("full");
+    const QString names[] = {QStringLiteral("a\"b.txt"), QStringLiteral("\"whole\".txt"),
+                             QStringLiteral("it\"s \"fine\".txt"), QStringLiteral("end\""),
+                             QStringLiteral("\"")};
+    for (const bool save : {true, false})
+        for (const QString& name : names)
+            for (const bool full : {true, false})
+                QTest::addRow("%s %s %s", save ? "save" : "open", qPrintable(name),
+                              full ? "full" : "bare")
+                    << save << name << full;
+}
+
+// The dialog's folder holds files named as the parts between the quotes,
+// which it would otherwise take. A full name is typed in a dialog that
+// opens in another folder, a bare one in a dialog that opens in its own.
+void FileDialogsTest::a_name_with_quotes_is_taken_whole() {
+    QFETCH(bool, save);
+    QFETCH(QString, name);
+    QFETCH(bool, full);
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("x")));
+    const QString folder = dir_->filePath(QStringLiteral("x"));
+    for (const QString& parent : {dir_->path(), folder})
+        for (const char* part : {"b.txt", "whole", "s ", ".txt", "fine", "before"})
+            QFile(parent + u'/' + QLatin1String(part)).open(QIODevice::WriteOnly);
+    std::unique_ptr<TOpenDialog> dialog = save ? std::make_unique<TSaveDialog>(window_.get())
+                                               : std::make_unique<TOpenDialog>(window_.get());
+    bool result = false;
+    Answer(*dialog, (full ? dir_->path() : folder) + QStringLiteral("/before"), result);
+    QVERIFY(result);
+    const Shown shown = Answer(*dialog, full ? folder + u'/' + name : name, result);
+    QVERIFY(result);
+    QVERIFY(!shown.stillOpenAfterAnswer);
+    QCOMPARE(dialog->FileName(), folder + u'/' + name);
+    const Shown offered = Answer(*dialog, QString(), result);
+    QCOMPARE(offered.name, name);
+    QCOMPARE(offered.directory, folder);
+}
+
+void FileDialogsTest::a_name_that_does_not_decode_is_listed_and_keeps_its_bytes_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("doubleClick");
+    for (const bool save : {true, false})
+        for (const bool doubleClick : {false, true})
+            QTest::addRow("%s, %s", save ? "save" : "open", doubleClick ? "double click" : "Return")
+                << save << doubleClick;
+}
+
+void FileDialogsTest::a_name_that_does_not_decode_is_listed_and_keeps_its_bytes() {
+    QFETCH(bool, save);
+    QFETCH(bool, doubleClick);
+    const QByteArray folder = QFile::encodeName(dir_->path());
+    for (const char* name : {"/caf\xe9.txt", "/plain.txt"})
+        QVERIFY(::close(::open((folder + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC,
+                               0644)) == 0);
+    const QString shown = QStringLiteral("caf") + QChar::ReplacementCharacter + ".txt";
+    std::unique_ptr<TOpenDialog> dialog = save ? std::make_unique<TSaveDialog>(window_.get())
+                                               : std::make_unique<TOpenDialog>(window_.get());
+    const Picked picked = PickListed(*dialog, dir_->path(), shown, doubleClick);
+    QCOMPARE(picked.listed, QStringList({QStringLiteral("plain.txt"), shown}));
+    QVERIFY(picked.stayedCurrent);
+    QVERIFY(picked.confirmed);
+    QCOMPARE(dialog->FileName(), dir_->filePath(shown));
+    QCOMPARE(NativeName(dialog->FileName()), folder + "/caf\xe9.txt");
 }
 
 QTEST_MAIN(FileDialogsTest)
