@@ -4,56 +4,21 @@
 
 #include "Clock.h"
 #include "Processes.h"
+#include "Xvfb.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-constexpr int Runs = 7;
+constexpr int StartupRuns = 7;
 constexpr double TimeoutMs = 10000;
-
-// A private X server on a free display, with a black root so that an
-// unpainted window reads as black.
-class XvfbServer {
-public:
-    XvfbServer() {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            throw std::runtime_error("no pipe for Xvfb");
-        }
-        process_ = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen",
-                                     "0", "1280x1024x24", "-br", "-nolisten", "tcp", "-ac"});
-        close(pipeEnds[1]);
-        std::string number;
-        char c = 0;
-        while (read(pipeEnds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(pipeEnds[0]);
-        if (number.empty()) {
-            throw std::runtime_error("Xvfb did not start");
-        }
-        display_ = ":" + number;
-    }
-
-    const std::string& Display() const { return display_; }
-
-private:
-    std::unique_ptr<Child> process_;
-    std::string display_;
-};
-
-// Windows vanish while they are looked at; that is no failure here.
-int IgnoreXError(::Display*, XErrorEvent*) {
-    return 0;
-}
+constexpr const char* Peer = "l3afpad";
 
 // Whether the middle of the window shows mostly non-black pixels.
 bool Painted(::Display* x, Window window) {
@@ -117,11 +82,6 @@ double TimeToFirstPaint(::Display* x, const std::string& display,
     return -1;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() || values.front() < 0 ? -1 : values[values.size() / 2];
-}
-
 } // namespace
 
 StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& benchBinary) {
@@ -132,30 +92,45 @@ StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& 
     }
     try {
         const XvfbServer server;
-        std::unique_ptr<::Display, int (*)(::Display*)> x(nullptr, XCloseDisplay);
-        for (int attempt = 0; attempt < 100 && !x; ++attempt, usleep(20000)) {
-            x.reset(XOpenDisplay(server.Display().c_str()));
-        }
+        const auto x = server.Connect();
         if (!x) {
             figures.problem = QStringLiteral("cannot connect to Xvfb");
             return figures;
         }
-        XSetErrorHandler(IgnoreXError);
-        std::vector<double> pero, bare;
-        for (int run = 0; run < Runs; ++run) {
-            pero.push_back(TimeToFirstPaint(x.get(), server.Display(), {peroBinary}));
-            bare.push_back(
+        const bool peer = HaveProgram(Peer);
+        for (int run = 0; run < StartupRuns; ++run) {
+            figures.pero.push_back(TimeToFirstPaint(x.get(), server.Display(), {peroBinary}));
+            figures.bareWindow.push_back(
                 TimeToFirstPaint(x.get(), server.Display(), {benchBinary, "--bare-window"}));
-            if (pero.back() < 0 || bare.back() < 0) {
+            if (peer) {
+                figures.peer.push_back(TimeToFirstPaint(x.get(), server.Display(), {Peer}));
+            }
+            if (figures.pero.back() < 0 || figures.bareWindow.back() < 0) {
                 break;
             }
         }
-        figures.pero = Median(pero);
-        figures.bareWindow = Median(bare);
     } catch (const std::runtime_error& failure) {
         figures.problem = QString::fromLocal8Bit(failure.what());
     }
     return figures;
+}
+
+int RunFirstPaint(const std::vector<std::string>& argv) {
+    const char* display = std::getenv("DISPLAY");
+    std::unique_ptr<::Display, int (*)(::Display*)> x(display ? XOpenDisplay(display) : nullptr,
+                                                      XCloseDisplay);
+    if (!x) {
+        std::fprintf(stderr, "cannot open the display\n");
+        return 1;
+    }
+    try {
+        const double ms = TimeToFirstPaint(x.get(), display, argv);
+        std::printf("%.3f ms\n", ms);
+        return ms < 0;
+    } catch (const std::runtime_error& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
+    }
 }
 
 #else
@@ -164,6 +139,10 @@ StartupFigures MeasureStartup(const std::string&, const std::string&) {
     StartupFigures figures;
     figures.problem = QStringLiteral("built without Xlib (libx11-dev)");
     return figures;
+}
+
+int RunFirstPaint(const std::vector<std::string>&) {
+    return 1;
 }
 
 #endif

@@ -9,34 +9,66 @@
 #include <cstring>
 #include <string>
 
-// pero_bench PERO_BINARY runs the suite and prints its table; the other forms
-// are the suite's own child processes.
+namespace {
+
+void AddStartupRows(const std::string& peroBinary, const std::string& self, Table& table) {
+    std::fprintf(stderr, "bench: start-up\n");
+    const StartupFigures startup = MeasureStartup(peroBinary, self);
+    const QString name = QStringLiteral("start-up to first paint");
+    if (!startup.problem.isEmpty()) {
+        table.AddNote(name, startup.problem);
+        return;
+    }
+    table.AddTime(name, startup.pero, startup.bareWindow,
+                  QStringLiteral("bare Qt window with a menu"), QStringLiteral("<= 60 ms"));
+    if (startup.peer.empty()) {
+        table.AddNote(name + QStringLiteral(", against a peer"),
+                      QStringLiteral("l3afpad is not installed"));
+    } else {
+        table.AddTime(name + QStringLiteral(", against a peer"), startup.pero, startup.peer,
+                      QStringLiteral("l3afpad"), QStringLiteral("<= 0.6x"));
+    }
+}
+
+} // namespace
+
+// pero_bench PERO_BINARY [CASE...] runs the suite, or the cases whose names
+// hold one of the CASE texts, and prints its table;
+// pero_bench --first-paint PROGRAM [ARG...] times one start of a program on
+// $DISPLAY (for timing whole start-ups from outside); the other forms are the
+// suite's own child processes.
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--editor") == 0) {
         int qtArgc = 1;
         return RunEditorCase(qtArgc, argv, QString::fromLocal8Bit(argv[2]),
                              QString::fromLocal8Bit(argv[3]));
     }
+    if (argc == 3 && std::strcmp(argv[1], "--pixel-keys") == 0) {
+        int qtArgc = 1;
+        return RunPixelKeysEditor(qtArgc, argv, QString::fromLocal8Bit(argv[2]));
+    }
     if (argc == 2 && std::strcmp(argv[1], "--bare-window") == 0) {
         int qtArgc = 1;
         return RunBareWindow(qtArgc, argv);
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PERO_BINARY\n", argv[0]);
+    if (argc >= 3 && std::strcmp(argv[1], "--first-paint") == 0) {
+        return RunFirstPaint(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: %s PERO_BINARY [CASE...]\n", argv[0]);
         return 2;
+    }
+    QStringList only;
+    for (int i = 2; i < argc; ++i) {
+        only.append(QString::fromLocal8Bit(argv[i]));
     }
     const std::string self =
         QFileInfo(QString::fromLocal8Bit("/proc/self/exe")).symLinkTarget().toStdString();
     Table table;
-    std::fprintf(stderr, "bench: start-up\n");
-    const StartupFigures startup = MeasureStartup(argv[1], self);
-    if (startup.problem.isEmpty()) {
-        table.AddTime(QStringLiteral("start-up to first paint"), startup.pero, startup.bareWindow,
-                      QStringLiteral("bare Qt window with a menu"), QStringLiteral("<= 60 ms"));
-    } else {
-        table.AddNote(QStringLiteral("start-up to first paint"), startup.problem);
+    if (Chosen(QStringLiteral("start-up"), only)) {
+        AddStartupRows(argv[1], self, table);
     }
-    RunFileCases(self, table);
+    RunFileCases(self, only, table);
     table.Print();
     return 0;
 }
