@@ -5,7 +5,10 @@
 #include "document/view/MemoLayout.h"
 
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -30,6 +33,54 @@ int HighlightedPixels(TMemo& memo) {
     return count;
 }
 
+// Gathers what the viewport paints.
+class PaintedArea : public QObject {
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The rows of the viewport that the region touches, as "first-last" ("-" for
+// none); the last visible row is written "end". A row's drawing reaches a
+// pixel into the next one, which does not count.
+QByteArray PaintedRows(TMemo& memo, const QRegion& region) {
+    const int height = memo.RowHeight();
+    const int visible = (memo.viewport()->height() - MemoStyle::MarginTop + height - 1) / height;
+    int first = -1, last = -1;
+    for (int row = 0; row < visible; ++row) {
+        if (region.intersects(QRect(0, MemoStyle::MarginTop + row * height + 1,
+                                    memo.viewport()->width(), height - 1))) {
+            first = first < 0 ? row : first;
+            last = row;
+        }
+    }
+    if (first < 0)
+        return "-";
+    return QByteArray::number(first) + '-' +
+           (last == visible - 1 ? QByteArray("end") : QByteArray::number(last));
+}
+
+// What the window shows of the viewport, as the screen has it.
+QImage OnScreen(TMemo& memo) {
+    const QRect area(memo.viewport()->mapTo(&memo, QPoint()), memo.viewport()->size());
+    return memo.screen()
+        ->grabWindow(memo.winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// How many 'a's fill a row.
+qsizetype LettersPerRow(TMemo& memo) {
+    memo.SetText(QByteArray(1000, 'a'));
+    return memo.Layout().RowStart({memo.Layout().Spans().At(0), 1});
+}
+
 } // namespace
 
 class MemoViewTest : public QObject {
@@ -44,6 +95,8 @@ private slots:
     void the_bar_of_a_long_text_ends_at_its_last_page();
     void a_line_laid_out_in_spans_moves_and_edits_like_any_other();
     void selection_is_drawn_only_with_the_focus();
+    void a_key_repaints_only_what_it_changed_data();
+    void a_key_repaints_only_what_it_changed();
 
 private:
     std::unique_ptr<TMemo> memo_;
@@ -161,6 +214,61 @@ void MemoViewTest::selection_is_drawn_only_with_the_focus() {
     memo->setFocus();
     QVERIFY(HighlightedPixels(*memo) > 100);
     QCOMPARE(Show(*memo), QByteArray("^some selected text|"));
+}
+
+void MemoViewTest::a_key_repaints_only_what_it_changed_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("rows");
+    const QByteArray a(LettersPerRow(*ShownMemo()), 'a');
+    const QByteArray below = "\r\nnext\r\nlast";
+    QTest::newRow("a letter in a line")
+        << "one\r\ntw|o\r\nthree" + below << "x" << QByteArray("1-1");
+    QTest::newRow("a letter at the end of the text")
+        << QByteArray("one\r\ntwo|") << "x" << QByteArray("1-1");
+    QTest::newRow("backspace") << "one\r\ntwo|\r\nthree" + below << "Backspace"
+                               << QByteArray("1-1");
+    QTest::newRow("a line break") << "one\r\ntwo|\r\nthree" + below << "Return"
+                                  << QByteArray("1-end");
+    QTest::newRow("a line break taken out")
+        << "one\r\ntwo|\r\nthree" + below << "Delete" << QByteArray("1-end");
+    QTest::newRow("the wrap moves in the line")
+        << "|" + a + a + "a" + below << "x" << QByteArray("0-2");
+    QTest::newRow("the line gains a row") << "|" + a + a + below << "x" << QByteArray("0-end");
+    QTest::newRow("a word goes up a row")
+        << a.left(a.size() - 4) + " bbbbbbbb|" + below
+        << "Backspace, Backspace, Backspace, Backspace, Backspace, Backspace"
+        << QByteArray("0-end");
+    QTest::newRow("a caret step") << "ab|c\r\ndef" + below << "Right" << QByteArray("0-0");
+    QTest::newRow("a caret step down") << "abc|\r\ndef" + below << "Down" << QByteArray("0-1");
+    QTest::newRow("a selection grows")
+        << "^ab|c\r\ndef" + below << "Shift+Down" << QByteArray("0-1");
+    QTest::newRow("a selection goes") << "a^bc\r\nd|ef" + below << "Left" << QByteArray("0-1");
+}
+
+// Only the rows a key changed are painted again, and the screen then shows
+// what a whole repaint shows.
+void MemoViewTest::a_key_repaints_only_what_it_changed() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, rows);
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    Load(*memo_, text);
+    PaintedArea painted;
+    QVERIFY(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        return !OnScreen(*memo_).isNull() &&
+               OnScreen(*memo_) ==
+                   memo_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }));
+    memo_->viewport()->installEventFilter(&painted);
+    Press(*memo_, keys);
+    QVERIFY(QTest::qWaitFor([&] { return !painted.region.isEmpty(); }));
+    QCoreApplication::processEvents();
+    memo_->viewport()->removeEventFilter(&painted);
+    QCOMPARE(PaintedRows(*memo_, painted.region), rows);
+    QCOMPARE(OnScreen(*memo_),
+             memo_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 QTEST_MAIN(MemoViewTest)
