@@ -97,6 +97,8 @@ private slots:
     void selection_is_drawn_only_with_the_focus();
     void a_key_repaints_only_what_it_changed_data();
     void a_key_repaints_only_what_it_changed();
+    void laid_out_lines_follow_an_edit_above_them_data();
+    void laid_out_lines_follow_an_edit_above_them();
 
 private:
     std::unique_ptr<TMemo> memo_;
@@ -269,6 +271,32 @@ void MemoViewTest::a_key_repaints_only_what_it_changed() {
     QCOMPARE(PaintedRows(*memo_, painted.region), rows);
     QCOMPARE(OnScreen(*memo_),
              memo_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void MemoViewTest::laid_out_lines_follow_an_edit_above_them_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("a letter") << "x";
+    QTest::newRow("a line break") << "Return";
+    QTest::newRow("a line break taken out") << "Down, Home, Backspace";
+}
+
+// The layouts kept from scrolling through the text are moved by an edit above
+// them: scrolled back there, the screen shows what a fresh text area shows.
+void MemoViewTest::laid_out_lines_follow_an_edit_above_them() {
+    QFETCH(QString, keys);
+    memo_->SetText(Lines(300));
+    for (int page = 0; page < 30; ++page)
+        Press(*memo_, "PgDown");
+    Press(*memo_, "Ctrl+Home");
+    Press(*memo_, keys);
+    Press(*memo_, "Ctrl+End");
+    const QImage edited = memo_->viewport()->grab().toImage();
+
+    const QByteArray text = WholeText(*memo_);
+    auto fresh = ShownMemo();
+    fresh->SetText(text);
+    Press(*fresh, "Ctrl+End");
+    QCOMPARE(edited, fresh->viewport()->grab().toImage());
 }
 
 QTEST_MAIN(MemoViewTest)
