@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int StartupRuns = 7;
+constexpr int StartupRunCount = 7;
 constexpr double TimeoutMs = 10000;
 constexpr const char* Peer = "l3afpad";
 
@@ -57,29 +57,43 @@ void BlackenScreen(::Display* x) {
     XFreeGC(x, gc);
 }
 
-// Exec to the first painted top-level window, in milliseconds; -1 on timeout.
-double TimeToFirstPaint(::Display* x, const std::string& display,
-                        const std::vector<std::string>& argv) {
+struct Start {
+    double mapped = -1, painted = -1;
+};
+
+// Exec to the first top-level window mapped and to it painted, in
+// milliseconds; -1 on timeout. The program is killed then: its own way of
+// ending is no part of its start.
+Start TimeStart(::Display* x, const std::string& display, const std::vector<std::string>& argv) {
     BlackenScreen(x);
     XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
     XSync(x, True);
     const Stopwatch watch;
     Child program(argv, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"}, "/dev/null");
+    Start start;
     Window mapped = 0;
     while (watch.Milliseconds() < TimeoutMs) {
         while (XPending(x)) {
             XEvent event;
             XNextEvent(x, &event);
-            if (event.type == MapNotify && !event.xmap.override_redirect) {
+            if (event.type == MapNotify && !event.xmap.override_redirect && !mapped) {
                 mapped = event.xmap.window;
+                start.mapped = watch.Milliseconds();
             }
         }
         if (mapped && Painted(x, mapped)) {
-            return watch.Milliseconds();
+            start.painted = watch.Milliseconds();
+            break;
         }
         usleep(200);
     }
-    return -1;
+    program.Kill();
+    return start;
+}
+
+void Add(StartupRuns& runs, const Start& start) {
+    runs.mapped.push_back(start.mapped);
+    runs.painted.push_back(start.painted);
 }
 
 } // namespace
@@ -98,14 +112,17 @@ StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& 
             return figures;
         }
         const bool peer = HaveProgram(Peer);
-        for (int run = 0; run < StartupRuns; ++run) {
-            figures.pero.push_back(TimeToFirstPaint(x.get(), server.Display(), {peroBinary}));
-            figures.bareWindow.push_back(
-                TimeToFirstPaint(x.get(), server.Display(), {benchBinary, "--bare-window"}));
+        for (int run = 0; run < StartupRunCount; ++run) {
+            Add(figures.pero, TimeStart(x.get(), server.Display(), {peroBinary}));
+            Add(figures.bareWindow,
+                TimeStart(x.get(), server.Display(), {benchBinary, "--bare-window"}));
             if (peer) {
-                figures.peer.push_back(TimeToFirstPaint(x.get(), server.Display(), {Peer}));
+                Add(figures.peer, TimeStart(x.get(), server.Display(), {Peer}));
             }
-            if (figures.pero.back() < 0 || figures.bareWindow.back() < 0) {
+#ifdef PERO_BARE_XLIB
+            Add(figures.bareXlib, TimeStart(x.get(), server.Display(), {PERO_BARE_XLIB}));
+#endif
+            if (figures.pero.painted.back() < 0 || figures.bareWindow.painted.back() < 0) {
                 break;
             }
         }
@@ -124,9 +141,9 @@ int RunFirstPaint(const std::vector<std::string>& argv) {
         return 1;
     }
     try {
-        const double ms = TimeToFirstPaint(x.get(), display, argv);
-        std::printf("%.3f ms\n", ms);
-        return ms < 0;
+        const Start start = TimeStart(x.get(), display, argv);
+        std::printf("mapped %.3f ms, painted %.3f ms\n", start.mapped, start.painted);
+        return start.painted < 0;
     } catch (const std::runtime_error& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;

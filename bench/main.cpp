@@ -14,20 +14,33 @@ namespace {
 void AddStartupRows(const std::string& peroBinary, const std::string& self, Table& table) {
     std::fprintf(stderr, "bench: start-up\n");
     const StartupFigures startup = MeasureStartup(peroBinary, self);
-    const QString name = QStringLiteral("start-up to first paint");
+    const QString mapped = QStringLiteral("start-up to the window mapped");
+    const QString painted = QStringLiteral("start-up to first paint");
     if (!startup.problem.isEmpty()) {
-        table.AddNote(name, startup.problem);
+        table.AddNote(painted, startup.problem);
         return;
     }
-    table.AddTime(name, startup.pero, startup.bareWindow,
-                  QStringLiteral("bare Qt window with a menu"), QStringLiteral("<= 60 ms"));
-    if (startup.peer.empty()) {
-        table.AddNote(name + QStringLiteral(", against a peer"),
-                      QStringLiteral("l3afpad is not installed"));
-    } else {
-        table.AddTime(name + QStringLiteral(", against a peer"), startup.pero, startup.peer,
-                      QStringLiteral("l3afpad"), QStringLiteral("<= 0.6x"));
+    const QString bare = QStringLiteral("bare Qt window with a menu");
+    table.AddTime(mapped, startup.pero.mapped, startup.bareWindow.mapped, bare, QString());
+    table.AddTime(painted, startup.pero.painted, startup.bareWindow.painted, bare,
+                  QStringLiteral("<= 60 ms"));
+    if (!startup.bareXlib.painted.empty()) {
+        const QString xlib = QStringLiteral("bare Xlib window");
+        table.AddTime(mapped + QStringLiteral(", against Xlib"), startup.pero.mapped,
+                      startup.bareXlib.mapped, xlib, QString());
+        table.AddTime(painted + QStringLiteral(", against Xlib"), startup.pero.painted,
+                      startup.bareXlib.painted, xlib, QString());
     }
+    const QString peer = QStringLiteral(", against a peer");
+    if (startup.peer.painted.empty()) {
+        table.AddNote(painted + peer, QStringLiteral("l3afpad is not installed"));
+        return;
+    }
+    const QString name = QStringLiteral("l3afpad");
+    table.AddTime(mapped + peer, startup.pero.mapped, startup.peer.mapped, name,
+                  QStringLiteral("<= 0.6x"));
+    table.AddTime(painted + peer, startup.pero.painted, startup.peer.painted, name,
+                  QStringLiteral("<= 0.6x"));
 }
 
 } // namespace
