@@ -14,6 +14,7 @@
 #include "document/text/MemoCapacity.h"
 #include "document/text/MemoOffsets.h"
 #include "document/text/TextBlockIndexing.h"
+#include "document/view/MemoBarWidget.h"
 #include "document/view/MemoLayout.h"
 #include "document/view/MemoPainter.h"
 #include "document/view/MemoRepaint.h"
@@ -46,6 +47,12 @@ void LogFailure(std::exception_ptr failure) {
     }
 }
 
+// The vertical bar, one that repaints only when it shows something new.
+QScrollBar& OwnVerticalBar(QAbstractScrollArea& area) {
+    area.setVerticalScrollBar(new MemoBarWidget);
+    return *area.verticalScrollBar();
+}
+
 // A paste's text is measured against the memory left before it is converted.
 MemoClipboard::Fits PasteFits(const MemoEditing& editing) {
     return [&editing](qsizetype bytes) { return editing.Fits(bytes); };
@@ -61,7 +68,7 @@ TMemo::TMemo(QWidget* parent)
       mouse_(std::make_unique<MemoMouse>(static_cast<MemoHost&>(*this))),
       offsets_(std::make_unique<MemoOffsets>(document_.Buffer())),
       scrollBar_(std::make_unique<MemoScrollBar>(
-          *verticalScrollBar(), *viewport(), *view_,
+          OwnVerticalBar(*this), *viewport(), *view_,
           [this](const std::function<void()>& work) { Guarded(work); })),
       repaint_(std::make_unique<MemoRepaint>(*view_, *layout_)) {
     MemoAccessible::Install(AccessibleOf);

@@ -66,13 +66,22 @@ QByteArray PaintedRows(TMemo& memo, const QRegion& region) {
            (last == visible - 1 ? QByteArray("end") : QByteArray::number(last));
 }
 
-// What the window shows of the viewport, as the screen has it.
-QImage OnScreen(TMemo& memo) {
-    const QRect area(memo.viewport()->mapTo(&memo, QPoint()), memo.viewport()->size());
+// What the window shows of a part of the text area, as the screen has it.
+QImage OnScreen(TMemo& memo, QWidget& part) {
+    const QRect area(part.mapTo(&memo, QPoint()), part.size());
     return memo.screen()
         ->grabWindow(memo.winId(), area.x(), area.y(), area.width(), area.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage OnScreen(TMemo& memo) {
+    return OnScreen(memo, *memo.viewport());
+}
+
+// What a whole repaint of the part shows.
+QImage Painted(QWidget& part) {
+    return part.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // How many 'a's fill a row.
@@ -97,6 +106,8 @@ private slots:
     void selection_is_drawn_only_with_the_focus();
     void a_key_repaints_only_what_it_changed_data();
     void a_key_repaints_only_what_it_changed();
+    void the_bar_repaints_only_when_its_slider_moves_data();
+    void the_bar_repaints_only_when_its_slider_moves();
     void laid_out_lines_follow_an_edit_above_them_data();
     void laid_out_lines_follow_an_edit_above_them();
 
@@ -271,6 +282,32 @@ void MemoViewTest::a_key_repaints_only_what_it_changed() {
     QCOMPARE(PaintedRows(*memo_, painted.region), rows);
     QCOMPARE(OnScreen(*memo_),
              memo_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void MemoViewTest::the_bar_repaints_only_when_its_slider_moves_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("a letter") << "x" << false;
+    QTest::newRow("a line break") << "Return" << false;
+    QTest::newRow("a page down") << "PgDown" << true;
+    QTest::newRow("to the end") << "Ctrl+End" << true;
+}
+
+// A key moves the bar's byte range; the bar is painted again only when its
+// slider moved, and then shows what a whole repaint shows.
+void MemoViewTest::the_bar_repaints_only_when_its_slider_moves() {
+    QFETCH(QString, keys);
+    QFETCH(bool, painted);
+    memo_->SetText(Lines(3000));
+    QScrollBar& bar = *memo_->verticalScrollBar();
+    QVERIFY(QTest::qWaitFor([&] { return OnScreen(*memo_, bar) == Painted(bar); }));
+    PaintedArea area;
+    bar.installEventFilter(&area);
+    Press(*memo_, keys);
+    QVERIFY(QTest::qWaitFor([&] { return OnScreen(*memo_) == Painted(*memo_->viewport()); }));
+    bar.removeEventFilter(&area);
+    QCOMPARE(!area.region.isEmpty(), painted);
+    QCOMPARE(OnScreen(*memo_, bar), Painted(bar));
 }
 
 void MemoViewTest::laid_out_lines_follow_an_edit_above_them_data() {
