@@ -140,6 +140,8 @@ void AddPixelRows(const QString& at, const FileCase& file, const PixelFigures& p
                   file.motion);
     table.AddTime(at + QStringLiteral("key at the end") + suffix, runs("key_end_ms"), {}, {},
                   file.key);
+    table.AddTime(at + QStringLiteral("next key there") + suffix, runs("key_end_again_ms"), {}, {},
+                  file.key);
     table.AddTime(at + QStringLiteral("Ctrl+Home") + suffix, runs("ctrl_home_ms"), {}, {},
                   file.motion);
     table.AddTime(at + QStringLiteral("key at the start") + suffix, runs("key_start_ms"), {}, {},

@@ -30,11 +30,14 @@ struct Key {
     bool control;
 };
 
-// From the top: the page, the end, a key there, back to the start, a key
-// there; then again.
+// From the top: the end, two keys there, back to the start, a key there,
+// the page; then again. Each key changes the screen whatever the file: the
+// page down leaves the caret near the start of its row, where the end, two
+// more letters on, is not.
 const Key Sequence[] = {
-    {"pgdn_ms", XK_Next, false},     {"ctrl_end_ms", XK_End, true}, {"key_end_ms", XK_x, false},
-    {"ctrl_home_ms", XK_Home, true}, {"key_start_ms", XK_y, false},
+    {"ctrl_end_ms", XK_End, true},     {"key_end_ms", XK_x, false},
+    {"key_end_again_ms", XK_x, false}, {"ctrl_home_ms", XK_Home, true},
+    {"key_start_ms", XK_y, false},     {"pgdn_ms", XK_Next, false},
 };
 
 class Probe {

@@ -7,8 +7,8 @@
 #include <string>
 
 struct PixelFigures {
-    // Each key's runs by name (pgdn_ms, ctrl_end_ms, key_end_ms, ctrl_home_ms,
-    // key_start_ms), in milliseconds.
+    // Each key's runs by name (ctrl_end_ms, key_end_ms, key_end_again_ms,
+    // ctrl_home_ms, key_start_ms, pgdn_ms), in milliseconds.
     QMap<QString, Runs> runs;
     // Why nothing was measured, or empty.
     QString problem;
