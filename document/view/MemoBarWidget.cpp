@@ -2,6 +2,11 @@
 
 #include <QStyleOptionSlider>
 
+namespace {
+// Pixels the style may draw around the slider's rectangle.
+constexpr int SliderOutline = 2;
+} // namespace
+
 MemoBarWidget::Look MemoBarWidget::Current() const {
     QStyleOptionSlider option;
     initStyleOption(&option);
@@ -20,9 +25,32 @@ MemoBarWidget::Look MemoBarWidget::Current() const {
 
 void MemoBarWidget::sliderChange(SliderChange change) {
     const Look look = Current();
-    if (known_ && look == shown_ && change != SliderOrientationChange)
-        return;
+    const Look before = shown_;
+    const bool known = known_;
     shown_ = look;
     known_ = true;
-    QScrollBar::sliderChange(change);
+    if (known && look == before && change != SliderOrientationChange)
+        return;
+    Look moved = before;
+    moved.slider = look.slider;
+    moved.atMinimum = look.atMinimum;
+    moved.atMaximum = look.atMaximum;
+    if (!known || !(moved == look) || change == SliderOrientationChange) {
+        QScrollBar::sliderChange(change);
+        return;
+    }
+    // Only the slider moved: where it was and where it is, with a margin
+    // for its outline, and the arrows, which show whether an end is reached.
+    // Painting the whole groove would fill it on a helper thread and wait
+    // for that.
+    const QMargins outline(SliderOutline, SliderOutline, SliderOutline, SliderOutline);
+    QRegion changed = QRegion(before.slider + outline) + QRegion(look.slider + outline);
+    if (look.atMinimum != before.atMinimum || look.atMaximum != before.atMaximum) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        for (const QStyle::SubControl arrow :
+             {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine})
+            changed += style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, this);
+    }
+    update(changed);
 }

@@ -7,7 +7,8 @@
 // The text area's vertical bar. Its range counts bytes, so a typed key moves
 // its maximum by one while the slider stays on the same pixels; Qt would
 // paint the whole bar again for that, its tall groove filled on a helper
-// thread. It repaints only when what it shows changes.
+// thread. It repaints only when what it shows changes, and when only the
+// slider moved, only where the slider was and is.
 class MemoBarWidget final : public QScrollBar {
 public:
     MemoBarWidget() : QScrollBar(Qt::Vertical) {}

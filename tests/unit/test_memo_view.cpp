@@ -288,9 +288,11 @@ void MemoViewTest::the_bar_repaints_only_when_its_slider_moves_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<bool>("painted");
     QTest::newRow("a letter") << "x" << false;
-    QTest::newRow("a line break") << "Return" << false;
+    QTest::newRow("a line break") << "Down, Return" << false;
     QTest::newRow("a page down") << "PgDown" << true;
     QTest::newRow("to the end") << "Ctrl+End" << true;
+    QTest::newRow("to the end and back") << "Ctrl+End, Ctrl+Home" << true;
+    QTest::newRow("a page back from the end") << "Ctrl+End, PgUp" << true;
 }
 
 // A key moves the bar's byte range; the bar is painted again only when its
@@ -304,7 +306,11 @@ void MemoViewTest::the_bar_repaints_only_when_its_slider_moves() {
     PaintedArea area;
     bar.installEventFilter(&area);
     Press(*memo_, keys);
-    QVERIFY(QTest::qWaitFor([&] { return OnScreen(*memo_) == Painted(*memo_->viewport()); }));
+    // The repaints asked for are done in the first pass of the events.
+    QVERIFY(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        return OnScreen(*memo_) == Painted(*memo_->viewport());
+    }));
     bar.removeEventFilter(&area);
     QCOMPARE(!area.region.isEmpty(), painted);
     QCOMPARE(OnScreen(*memo_, bar), Painted(bar));
