@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "app/FontConfigWarmUp.h"
 #include "app/StartupMessages.h"
 #include "app/TApplication.h"
 
@@ -13,7 +14,9 @@ int main(int argc, char** argv) {
     // screen; only the font follows the screen's resolution.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     HoldStartupMessages();
+    FontConfigWarmUp fonts;
     TApplication application(qtArgc, qtArgv);
+    fonts.Join();
     PassOnStartupMessages();
     try {
         // Before the window is built: a session that ends meanwhile still

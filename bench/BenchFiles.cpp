@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <unistd.h>
@@ -9,17 +10,27 @@
 namespace {
 
 constexpr int LineLength = 80;
+constexpr qsizetype BlockBytes = 1 << 20;
+
+using Random = std::mt19937;
+
+int Between(Random& random, int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+}
+
+void Append(QByteArray& text, char32_t c) {
+    text += QString::fromUcs4(&c, 1).toUtf8();
+}
 
 // Words of 1 to 10 letters with single spaces, exactly length bytes.
-QByteArray Words(std::mt19937& random, qsizetype length) {
+QByteArray Words(Random& random, qsizetype length) {
     QByteArray text;
-    std::uniform_int_distribution<int> wordLength(1, 10), letter('a', 'z');
     while (text.size() < length) {
         if (!text.isEmpty()) {
             text += ' ';
         }
-        for (int i = wordLength(random); i > 0; --i) {
-            text += char(letter(random));
+        for (int i = Between(random, 1, 10); i > 0; --i) {
+            text += char(Between(random, 'a', 'z'));
         }
     }
     text.truncate(length);
@@ -29,37 +40,190 @@ QByteArray Words(std::mt19937& random, qsizetype length) {
     return text;
 }
 
+QByteArray LatinWord(Random& random) {
+    QByteArray word;
+    for (int i = Between(random, 1, 10); i > 0; --i) {
+        word += char(Between(random, 'a', 'z'));
+    }
+    return word;
+}
+
+QByteArray JsonObject(Random& random) {
+    return QByteArray("{\"a\":") + QByteArray::number(Between(random, 0, 9999)) + '.' +
+           QByteArray::number(Between(random, 1, 99)) + ",\"b\":[" +
+           QByteArray::number(Between(random, 0, 999)) + ',' +
+           QByteArray::number(Between(random, 0, 999)) + ',' +
+           QByteArray::number(Between(random, 0, 999)) + "]},";
+}
+
+// A clause of ideographs closed by a comma or a full stop.
+QByteArray CjkClause(Random& random) {
+    QByteArray clause;
+    for (int i = Between(random, 4, 20); i > 0; --i) {
+        Append(clause, char32_t(Between(random, 0x4e00, 0x9fa5)));
+    }
+    Append(clause, Between(random, 0, 2) == 0 ? U'\u3002' : U'\uff0c');
+    return clause;
+}
+
+// Letters of the Arabic block, now and then with a vowel mark.
+QByteArray ArabicWord(Random& random) {
+    QByteArray word;
+    for (int i = Between(random, 2, 8); i > 0; --i) {
+        const int letter = Between(random, 0, 35);
+        Append(word, char32_t(letter < 26 ? 0x0621 + letter : 0x0641 + letter - 26));
+        if (Between(random, 0, 4) == 0) {
+            Append(word, char32_t(Between(random, 0x064b, 0x0652)));
+        }
+    }
+    return word;
+}
+
+// Syllables: a consonant, maybe a conjunct through the virama, maybe a
+// vowel sign, maybe an anusvara.
+QByteArray DevanagariWord(Random& random) {
+    QByteArray word;
+    for (int i = Between(random, 1, 4); i > 0; --i) {
+        Append(word, char32_t(Between(random, 0x0915, 0x0939)));
+        if (Between(random, 0, 5) == 0) {
+            Append(word, U'\u094d');
+            Append(word, char32_t(Between(random, 0x0915, 0x0939)));
+        }
+        if (Between(random, 0, 1) == 0) {
+            Append(word, char32_t(Between(random, 0x093e, 0x094c)));
+        }
+        if (Between(random, 0, 7) == 0) {
+            Append(word, U'\u0902');
+        }
+    }
+    return word;
+}
+
+QByteArray MixedWord(Random& random) {
+    QByteArray word;
+    switch (Between(random, 0, 9)) {
+    case 0:
+        for (int i = Between(random, 2, 8); i > 0; --i) {
+            Append(word, char32_t(Between(random, 0x03b1, 0x03c9)));
+        }
+        return word;
+    case 1:
+        for (int i = Between(random, 2, 6); i > 0; --i) {
+            Append(word, char32_t(Between(random, 0x05d0, 0x05ea)));
+        }
+        return word;
+    case 2:
+        return ArabicWord(random);
+    case 3:
+        return DevanagariWord(random);
+    case 4:
+        for (int i = Between(random, 1, 6); i > 0; --i) {
+            Append(word, char32_t(Between(random, 0x4e00, 0x9fa5)));
+        }
+        return word;
+    case 5:
+        Append(word, char32_t(Between(random, 0x1f600, 0x1f64f)));
+        return word;
+    case 6:
+        // Letters with a combining acute or diaeresis.
+        for (int i = Between(random, 1, 6); i > 0; --i) {
+            word += char(Between(random, 'a', 'z'));
+            Append(word, Between(random, 0, 1) == 0 ? U'\u0301' : U'\u0308');
+        }
+        return word;
+    case 7:
+        return QByteArray::number(Between(random, 0, 99999)) + '.' +
+               QByteArray::number(Between(random, 0, 99)) + ',';
+    default:
+        return LatinWord(random);
+    }
+}
+
+// At least BlockBytes of words of one kind, each followed by separator.
+QByteArray Repeated(Random& random, const std::function<QByteArray(Random&)>& word,
+                    const QByteArray& separator) {
+    QByteArray block;
+    while (block.size() < BlockBytes) {
+        block += word(random);
+        block += separator;
+    }
+    return block;
+}
+
 // One megabyte or so of whole lines (or words) of the shape, repeated to fill
 // the file.
 QByteArray Block(FileShape shape) {
-    std::mt19937 random(1);
-    if (shape == FileShape::OneLine) {
-        return Words(random, 1 << 20) + ' ';
+    Random random(1);
+    switch (shape) {
+    case FileShape::OneLine:
+        return Words(random, BlockBytes) + ' ';
+    case FileShape::ShortLines:
+        return Repeated(
+            random,
+            [](Random& r) {
+                QByteArray line;
+                for (int i = Between(r, 1, 3); i > 0; --i) {
+                    line += char(Between(r, 'a', 'z'));
+                }
+                return line;
+            },
+            "\n");
+    case FileShape::JsonLine:
+        return Repeated(random, JsonObject, {});
+    case FileShape::CjkLine:
+        return Repeated(random, CjkClause, {});
+    case FileShape::ArabicLine:
+        return Repeated(random, ArabicWord, " ");
+    case FileShape::DevanagariLine:
+        return Repeated(random, DevanagariWord, " ");
+    case FileShape::MixedLine:
+        return Repeated(random, MixedWord, " ");
+    case FileShape::CrLfLines:
+    case FileShape::LfLines:
+        break;
     }
     const QByteArray lineEnd = shape == FileShape::CrLfLines ? "\r\n" : "\n";
     QByteArray block;
-    while (block.size() < (1 << 20)) {
+    while (block.size() < BlockBytes) {
         block += Words(random, LineLength) + lineEnd;
     }
     return block;
+}
+
+bool HasLineBreaks(FileShape shape) {
+    return shape == FileShape::CrLfLines || shape == FileShape::LfLines ||
+           shape == FileShape::ShortLines;
+}
+
+// The length of the longest start of the block, at most limit bytes, that
+// ends after a whole line (or a whole character, for a single line).
+qint64 WholePart(const QByteArray& block, qint64 limit, FileShape shape) {
+    if (limit >= block.size()) {
+        return block.size();
+    }
+    if (HasLineBreaks(shape)) {
+        return block.lastIndexOf('\n', limit - 1) + 1;
+    }
+    while (limit > 0 && (uchar(block[limit]) & 0xc0) == 0x80) {
+        --limit;
+    }
+    return limit;
 }
 
 } // namespace
 
 bool WriteBenchFile(const QString& path, qint64 size, FileShape shape) {
     const QByteArray block = Block(shape);
-    // Whole lines only: the block is made of them.
-    const qint64 unit = shape == FileShape::CrLfLines ? LineLength + 2
-                        : shape == FileShape::LfLines ? LineLength + 1
-                                                      : 1;
-    size -= size % unit;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(QFile::encodeName(path).constData(), "wb"), std::fclose);
     if (!file) {
         return false;
     }
     for (qint64 written = 0; written < size;) {
-        const qint64 part = std::min<qint64>(block.size(), size - written);
+        const qint64 part = WholePart(block, size - written, shape);
+        if (part == 0) {
+            break;
+        }
         if (std::fwrite(block.constData(), 1, size_t(part), file.get()) != size_t(part)) {
             return false;
         }

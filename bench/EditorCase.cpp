@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QStyleHints>
 #include <cstdio>
 #include <functional>
 
@@ -122,6 +123,28 @@ int RunEditorCase(int argc, char** argv, const QString& file, const QString& sav
         Report("save_ms", -1);
     }
     return 0;
+}
+
+int RunPixelKeysEditor(int argc, char** argv, const QString& file) {
+    TApplication application(argc, argv);
+    // A blinking caret would draw while a key is timed.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    Form1 = new TForm1();
+    application.SetMainForm(Form1);
+    Form1->show();
+    Form1->activateWindow();
+    Form1->Memo1->setFocus();
+    SettleEvents();
+    try {
+        Form1->Memo1->Lines()->LoadFromFile(file);
+    } catch (const Exception& failure) {
+        std::printf("failure %s\n", failure.Message().toUtf8().constData());
+        return 1;
+    }
+    SettleEvents();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return application.exec();
 }
 
 int RunBareWindow(int argc, char** argv) {

@@ -9,6 +9,11 @@
 // "name value" line per figure.
 int RunEditorCase(int argc, char** argv, const QString& file, const QString& savePath);
 
+// The editor side of the keys measured to pixels: the real main window on the
+// display of $DISPLAY, with the file loaded into Memo1 and the caret not
+// blinking; prints "ready" and runs until it is ended.
+int RunPixelKeysEditor(int argc, char** argv, const QString& file);
+
 // A bare Qt main window of the same size with a menu bar, shown and left
 // running: the reference for start-up.
 int RunBareWindow(int argc, char** argv);

@@ -2,6 +2,7 @@
 
 #include "BenchFiles.h"
 #include "Memory.h"
+#include "PixelKeys.h"
 #include "Processes.h"
 
 #include <QDir>
@@ -24,32 +25,55 @@ struct FileCase {
     QString open, motion, pageDown, key, peak;
 };
 
+// Targets of the lines and of the single lines.
+const QString LineOpen = QStringLiteral("<= 4x"), LineMotion = QStringLiteral("<= 20 ms"),
+              LinePage = QStringLiteral("<= 10 ms"), LineKey = QStringLiteral("<= 5 ms");
+const QString LongOpen = QStringLiteral("<= 1 s"), LongMotion = QStringLiteral("<= 50 ms"),
+              LongPage = QStringLiteral("<= 10 ms"), LongKey = QStringLiteral("<= 5 ms");
+
 const FileCase FileCases[] = {
-    {QStringLiteral("1 MB CR LF"), 1 * MB, FileShape::CrLfLines, QStringLiteral("<= 4x"),
-     QStringLiteral("<= 20 ms"), QStringLiteral("<= 10 ms"), QStringLiteral("<= 5 ms"),
-     QStringLiteral("<= 1.3x")},
-    {QStringLiteral("100 MB CR LF"), 100 * MB, FileShape::CrLfLines, QStringLiteral("<= 4x"),
-     QStringLiteral("<= 20 ms"), QStringLiteral("<= 10 ms"), QStringLiteral("<= 5 ms"),
-     QStringLiteral("<= 1.3x")},
-    {QStringLiteral("100 MB LF"), 100 * MB, FileShape::LfLines, QStringLiteral("<= 4x"),
-     QStringLiteral("<= 20 ms"), QStringLiteral("<= 10 ms"), QStringLiteral("<= 5 ms"),
-     QStringLiteral("<= 2.1x")},
-    {QStringLiteral("20 MB one line"), 20 * MB, FileShape::OneLine, QStringLiteral("<= 1 s"),
-     QStringLiteral("<= 50 ms"), QString(), QStringLiteral("<= 16 ms"), QString()},
-    {QStringLiteral("1 GB CR LF"), 1000 * MB, FileShape::CrLfLines, QStringLiteral("<= 4x"),
-     QStringLiteral("<= 20 ms"), QStringLiteral("<= 10 ms"), QStringLiteral("<= 5 ms"),
-     QStringLiteral("<= 1.3x")},
+    {QStringLiteral("1 kB CR LF"), 1000, FileShape::CrLfLines, LineOpen, LineMotion, LinePage,
+     LineKey, QString()},
+    {QStringLiteral("1 MB CR LF"), 1 * MB, FileShape::CrLfLines, LineOpen, LineMotion, LinePage,
+     LineKey, QStringLiteral("<= 1.3x")},
+    {QStringLiteral("100 MB CR LF"), 100 * MB, FileShape::CrLfLines, LineOpen, LineMotion, LinePage,
+     LineKey, QStringLiteral("<= 1.3x")},
+    {QStringLiteral("100 MB LF"), 100 * MB, FileShape::LfLines, LineOpen, LineMotion, LinePage,
+     LineKey, QStringLiteral("<= 2.1x")},
+    {QStringLiteral("100 MB 1-3 char LF lines"), 100 * MB, FileShape::ShortLines,
+     QStringLiteral("<= 200 ms"), LineMotion, LinePage, LineKey, QStringLiteral("<= 2x")},
+    {QStringLiteral("20 MB one line, words"), 20 * MB, FileShape::OneLine, LongOpen, LongMotion,
+     LongPage, LongKey, QString()},
+    {QStringLiteral("20 MB one line, JSON"), 20 * MB, FileShape::JsonLine, LongOpen, LongMotion,
+     LongPage, LongKey, QString()},
+    {QStringLiteral("20 MB one line, CJK"), 20 * MB, FileShape::CjkLine, LongOpen, LongMotion,
+     LongPage, LongKey, QString()},
+    {QStringLiteral("20 MB one line, Arabic"), 20 * MB, FileShape::ArabicLine, LongOpen, LongMotion,
+     LongPage, LongKey, QString()},
+    {QStringLiteral("20 MB one line, Devanagari"), 20 * MB, FileShape::DevanagariLine, LongOpen,
+     LongMotion, LongPage, LongKey, QString()},
+    {QStringLiteral("20 MB one line, mixed"), 20 * MB, FileShape::MixedLine, LongOpen, LongMotion,
+     LongPage, LongKey, QString()},
+    {QStringLiteral("1 GB CR LF"), 1000 * MB, FileShape::CrLfLines, LineOpen, LineMotion, LinePage,
+     LineKey, QStringLiteral("<= 1.3x")},
 };
 
-// The fastest of a few runs; the first run also brings the file into the
-// page cache.
-double BestTime(const std::vector<std::string>& argv, int runs) {
-    double best = -1;
+// Each figure is the median of this many runs, with their spread: on a
+// virtual machine the first touch of fresh memory, by the process or by the
+// page cache, can cost more than the work itself, and from run to run by half
+// as much again.
+constexpr int EditorRuns = 5;
+constexpr int CommandRuns = 5;
+
+// Every run of a command; a warm-up run first brings the file into the page
+// cache.
+Runs CommandTimes(const std::vector<std::string>& argv, int runs) {
+    TimeCommand(argv);
+    Runs times;
     for (int i = 0; i < runs; ++i) {
-        const double ms = TimeCommand(argv);
-        best = ms >= 0 && (best < 0 || ms < best) ? ms : best;
+        times.push_back(TimeCommand(argv));
     }
-    return best;
+    return times;
 }
 
 // The "name value" lines the editor side printed; failures as "failure".
@@ -88,6 +112,42 @@ QString Shortage(const FileCase& file, const QString& folder) {
     return {};
 }
 
+using Figures = QMap<QString, Runs>;
+
+// Every run's figures, by name.
+Figures RunEditorRuns(const std::string& benchBinary, const QString& input, const QString& saved,
+                      const QString& output, QString& failure) {
+    Figures figures;
+    for (int run = 0; run < EditorRuns; ++run) {
+        const QMap<QString, double> next = RunEditor(benchBinary, input, saved, output, failure);
+        for (auto it = next.begin(); it != next.end(); ++it) {
+            figures[it.key()].push_back(it.value());
+        }
+    }
+    return figures;
+}
+
+void AddPixelRows(const QString& at, const FileCase& file, const PixelFigures& pixels,
+                  Table& table) {
+    if (!pixels.problem.isEmpty()) {
+        table.AddNote(at + QStringLiteral("keys to pixels"), pixels.problem);
+        return;
+    }
+    const auto runs = [&pixels](const char* name) { return pixels.runs.value(name); };
+    const QString suffix = QStringLiteral(", to pixels");
+    table.AddTime(at + QStringLiteral("PgDn") + suffix, runs("pgdn_ms"), {}, {}, file.pageDown);
+    table.AddTime(at + QStringLiteral("Ctrl+End") + suffix, runs("ctrl_end_ms"), {}, {},
+                  file.motion);
+    table.AddTime(at + QStringLiteral("key at the end") + suffix, runs("key_end_ms"), {}, {},
+                  file.key);
+    table.AddTime(at + QStringLiteral("next key there") + suffix, runs("key_end_again_ms"), {}, {},
+                  file.key);
+    table.AddTime(at + QStringLiteral("Ctrl+Home") + suffix, runs("ctrl_home_ms"), {}, {},
+                  file.motion);
+    table.AddTime(at + QStringLiteral("key at the start") + suffix, runs("key_start_ms"), {}, {},
+                  file.key);
+}
+
 void RunFileCase(const FileCase& file, const std::string& benchBinary, const QDir& folder,
                  Table& table) {
     const QString input = folder.filePath(QStringLiteral("input"));
@@ -100,53 +160,40 @@ void RunFileCase(const FileCase& file, const std::string& benchBinary, const QDi
         return;
     }
     const double bytes = double(QFileInfo(input).size());
-    const double cat = BestTime({"cat", input.toStdString()}, 3);
-    // Each time the best of three runs: on a virtual machine the first touch
-    // of fresh memory, by the process or by the page cache, can cost more
-    // than the work itself, and from run to run by half as much again.
+    const Runs cat = CommandTimes({"cat", input.toStdString()}, CommandRuns);
     QString failure;
-    QMap<QString, double> figures = RunEditor(benchBinary, input, saved, output, failure);
-    for (int run = 1; run < 3; ++run) {
-        const QMap<QString, double> next = RunEditor(benchBinary, input, saved, output, failure);
-        for (auto it = next.begin(); it != next.end(); ++it) {
-            const double best = figures.value(it.key(), -1);
-            const bool faster = it.key().endsWith(QStringLiteral("_ms")) && it.value() >= 0 &&
-                                (best < 0 || it.value() < best);
-            if (faster || !figures.contains(it.key())) {
-                figures[it.key()] = it.value();
-            }
-        }
-    }
+    const Figures figures = RunEditorRuns(benchBinary, input, saved, output, failure);
+    const PixelFigures pixels = MeasureKeysToPixels(benchBinary, input);
     // Nothing of the saves left to write back while dd is timed.
     sync();
-    const double dd = BestTime({"dd", "if=" + saved.toStdString(), "of=" + copy.toStdString(),
-                                "bs=1M", "conv=fsync", "status=none"},
-                               1);
+    const Runs dd = CommandTimes({"dd", "if=" + saved.toStdString(), "of=" + copy.toStdString(),
+                                  "bs=1M", "conv=fsync", "status=none"},
+                                 CommandRuns);
     const QString at = file.name + QStringLiteral(": ");
-    const auto figure = [&figures](const char* name) { return figures.value(name, -1); };
-    if (file.shape == FileShape::OneLine) {
-        table.AddTime(at + QStringLiteral("open"), figure("open_ms"), -1, QString(), file.open);
-    } else {
-        table.AddTime(at + QStringLiteral("open"), figure("open_ms"), cat, QStringLiteral("cat"),
+    const auto runs = [&figures](const char* name) { return figures.value(name); };
+    if (file.open.endsWith(QLatin1Char('x'))) {
+        table.AddTime(at + QStringLiteral("open"), runs("open_ms"), cat, QStringLiteral("cat"),
                       file.open);
+    } else {
+        table.AddTime(at + QStringLiteral("open"), runs("open_ms"), {}, {}, file.open);
     }
-    if (!file.pageDown.isEmpty()) {
-        table.AddTime(at + QStringLiteral("PgDn"), figure("pgdn_ms"), -1, {}, file.pageDown);
-    }
-    table.AddTime(at + QStringLiteral("Ctrl+End"), figure("ctrl_end_ms"), -1, {}, file.motion);
-    table.AddTime(at + QStringLiteral("key at the end"), figure("key_end_ms"), -1, {}, file.key);
-    table.AddTime(at + QStringLiteral("next key there"), figure("key_end_again_ms"), -1, {},
+    table.AddTime(at + QStringLiteral("PgDn"), runs("pgdn_ms"), {}, {}, file.pageDown);
+    table.AddTime(at + QStringLiteral("Ctrl+End"), runs("ctrl_end_ms"), {}, {}, file.motion);
+    table.AddTime(at + QStringLiteral("key at the end"), runs("key_end_ms"), {}, {}, file.key);
+    table.AddTime(at + QStringLiteral("next key there"), runs("key_end_again_ms"), {}, {},
                   file.key);
-    table.AddTime(at + QStringLiteral("Ctrl+Home"), figure("ctrl_home_ms"), -1, {}, file.motion);
-    table.AddTime(at + QStringLiteral("key at the start"), figure("key_start_ms"), -1, {},
+    table.AddTime(at + QStringLiteral("Ctrl+Home"), runs("ctrl_home_ms"), {}, {}, file.motion);
+    table.AddTime(at + QStringLiteral("key at the start"), runs("key_start_ms"), {}, {}, file.key);
+    table.AddTime(at + QStringLiteral("next key there"), runs("key_start_again_ms"), {}, {},
                   file.key);
-    table.AddTime(at + QStringLiteral("next key there"), figure("key_start_again_ms"), -1, {},
-                  file.key);
-    table.AddTime(at + QStringLiteral("save"), figure("save_ms"), dd,
-                  QStringLiteral("dd conv=fsync"), QStringLiteral("<= 1.3x"));
-    table.AddMemory(at + QStringLiteral("peak memory"), figure("peak_bytes"), bytes, file.peak);
-    table.AddMemory(at + QStringLiteral("steady memory"), figure("steady_bytes"), bytes,
-                    file.shape == FileShape::OneLine ? QString() : QStringLiteral("<= 1.2x"));
+    AddPixelRows(at, file, pixels, table);
+    table.AddTime(at + QStringLiteral("save"), runs("save_ms"), dd, QStringLiteral("dd conv=fsync"),
+                  QStringLiteral("<= 1.3x"));
+    table.AddMemory(at + QStringLiteral("peak memory"), runs("peak_bytes"), bytes, file.peak);
+    const bool lines =
+        (file.shape == FileShape::CrLfLines || file.shape == FileShape::LfLines) && file.size >= MB;
+    table.AddMemory(at + QStringLiteral("steady memory"), runs("steady_bytes"), bytes,
+                    lines ? QStringLiteral("<= 1.2x") : QString());
     if (!failure.isEmpty()) {
         table.AddNote(at + QStringLiteral("failure"), failure);
     }
@@ -157,13 +204,16 @@ void RunFileCase(const FileCase& file, const std::string& benchBinary, const QDi
 
 } // namespace
 
-void RunFileCases(const std::string& benchBinary, Table& table) {
+void RunFileCases(const std::string& benchBinary, const QStringList& only, Table& table) {
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/pero-bench-XXXXXX"));
     if (!folder.isValid()) {
         table.AddNote(QStringLiteral("file cases"), QStringLiteral("no temporary folder"));
         return;
     }
     for (const FileCase& file : FileCases) {
+        if (!Chosen(file.name, only)) {
+            continue;
+        }
         const QString shortage = Shortage(file, folder.path());
         if (shortage.isEmpty()) {
             RunFileCase(file, benchBinary, QDir(folder.path()), table);

@@ -90,6 +90,13 @@ void Child::Stop() {
     }
 }
 
+void Child::Kill() {
+    if (pid_ >= 0) {
+        kill(pid_, SIGKILL);
+        Wait();
+    }
+}
+
 double TimeCommand(const std::vector<std::string>& argv) {
     const Stopwatch watch;
     try {

@@ -21,6 +21,8 @@ public:
     int Wait();
     // Asks it to end with SIGTERM, then waits.
     void Stop();
+    // Ends it at once with SIGKILL, then waits.
+    void Kill();
 
 private:
     pid_t pid_ = -1;

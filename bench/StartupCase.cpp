@@ -4,56 +4,21 @@
 
 #include "Clock.h"
 #include "Processes.h"
+#include "Xvfb.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-constexpr int Runs = 7;
+constexpr int StartupRunCount = 7;
 constexpr double TimeoutMs = 10000;
-
-// A private X server on a free display, with a black root so that an
-// unpainted window reads as black.
-class XvfbServer {
-public:
-    XvfbServer() {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            throw std::runtime_error("no pipe for Xvfb");
-        }
-        process_ = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen",
-                                     "0", "1280x1024x24", "-br", "-nolisten", "tcp", "-ac"});
-        close(pipeEnds[1]);
-        std::string number;
-        char c = 0;
-        while (read(pipeEnds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(pipeEnds[0]);
-        if (number.empty()) {
-            throw std::runtime_error("Xvfb did not start");
-        }
-        display_ = ":" + number;
-    }
-
-    const std::string& Display() const { return display_; }
-
-private:
-    std::unique_ptr<Child> process_;
-    std::string display_;
-};
-
-// Windows vanish while they are looked at; that is no failure here.
-int IgnoreXError(::Display*, XErrorEvent*) {
-    return 0;
-}
+constexpr const char* Peer = "l3afpad";
 
 // Whether the middle of the window shows mostly non-black pixels.
 bool Painted(::Display* x, Window window) {
@@ -92,34 +57,43 @@ void BlackenScreen(::Display* x) {
     XFreeGC(x, gc);
 }
 
-// Exec to the first painted top-level window, in milliseconds; -1 on timeout.
-double TimeToFirstPaint(::Display* x, const std::string& display,
-                        const std::vector<std::string>& argv) {
+struct Start {
+    double mapped = -1, painted = -1;
+};
+
+// Exec to the first top-level window mapped and to it painted, in
+// milliseconds; -1 on timeout. The program is killed then: its own way of
+// ending is no part of its start.
+Start TimeStart(::Display* x, const std::string& display, const std::vector<std::string>& argv) {
     BlackenScreen(x);
     XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
     XSync(x, True);
     const Stopwatch watch;
     Child program(argv, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"}, "/dev/null");
+    Start start;
     Window mapped = 0;
     while (watch.Milliseconds() < TimeoutMs) {
         while (XPending(x)) {
             XEvent event;
             XNextEvent(x, &event);
-            if (event.type == MapNotify && !event.xmap.override_redirect) {
+            if (event.type == MapNotify && !event.xmap.override_redirect && !mapped) {
                 mapped = event.xmap.window;
+                start.mapped = watch.Milliseconds();
             }
         }
         if (mapped && Painted(x, mapped)) {
-            return watch.Milliseconds();
+            start.painted = watch.Milliseconds();
+            break;
         }
         usleep(200);
     }
-    return -1;
+    program.Kill();
+    return start;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() || values.front() < 0 ? -1 : values[values.size() / 2];
+void Add(StartupRuns& runs, const Start& start) {
+    runs.mapped.push_back(start.mapped);
+    runs.painted.push_back(start.painted);
 }
 
 } // namespace
@@ -132,30 +106,48 @@ StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& 
     }
     try {
         const XvfbServer server;
-        std::unique_ptr<::Display, int (*)(::Display*)> x(nullptr, XCloseDisplay);
-        for (int attempt = 0; attempt < 100 && !x; ++attempt, usleep(20000)) {
-            x.reset(XOpenDisplay(server.Display().c_str()));
-        }
+        const auto x = server.Connect();
         if (!x) {
             figures.problem = QStringLiteral("cannot connect to Xvfb");
             return figures;
         }
-        XSetErrorHandler(IgnoreXError);
-        std::vector<double> pero, bare;
-        for (int run = 0; run < Runs; ++run) {
-            pero.push_back(TimeToFirstPaint(x.get(), server.Display(), {peroBinary}));
-            bare.push_back(
-                TimeToFirstPaint(x.get(), server.Display(), {benchBinary, "--bare-window"}));
-            if (pero.back() < 0 || bare.back() < 0) {
+        const bool peer = HaveProgram(Peer);
+        for (int run = 0; run < StartupRunCount; ++run) {
+            Add(figures.pero, TimeStart(x.get(), server.Display(), {peroBinary}));
+            Add(figures.bareWindow,
+                TimeStart(x.get(), server.Display(), {benchBinary, "--bare-window"}));
+            if (peer) {
+                Add(figures.peer, TimeStart(x.get(), server.Display(), {Peer}));
+            }
+#ifdef PERO_BARE_XLIB
+            Add(figures.bareXlib, TimeStart(x.get(), server.Display(), {PERO_BARE_XLIB}));
+#endif
+            if (figures.pero.painted.back() < 0 || figures.bareWindow.painted.back() < 0) {
                 break;
             }
         }
-        figures.pero = Median(pero);
-        figures.bareWindow = Median(bare);
     } catch (const std::runtime_error& failure) {
         figures.problem = QString::fromLocal8Bit(failure.what());
     }
     return figures;
+}
+
+int RunFirstPaint(const std::vector<std::string>& argv) {
+    const char* display = std::getenv("DISPLAY");
+    std::unique_ptr<::Display, int (*)(::Display*)> x(display ? XOpenDisplay(display) : nullptr,
+                                                      XCloseDisplay);
+    if (!x) {
+        std::fprintf(stderr, "cannot open the display\n");
+        return 1;
+    }
+    try {
+        const Start start = TimeStart(x.get(), display, argv);
+        std::printf("mapped %.3f ms, painted %.3f ms\n", start.mapped, start.painted);
+        return start.painted < 0;
+    } catch (const std::runtime_error& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
+    }
 }
 
 #else
@@ -164,6 +156,10 @@ StartupFigures MeasureStartup(const std::string&, const std::string&) {
     StartupFigures figures;
     figures.problem = QStringLiteral("built without Xlib (libx11-dev)");
     return figures;
+}
+
+int RunFirstPaint(const std::vector<std::string>&) {
+    return 1;
 }
 
 #endif

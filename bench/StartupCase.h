@@ -1,17 +1,34 @@
 #pragma once
 
+#include "Table.h"
+
 #include <QString>
 #include <string>
+#include <vector>
+
+// Each run of one program from exec to its top-level window mapped, and to
+// that window first painted, in milliseconds.
+struct StartupRuns {
+    Runs mapped, painted;
+};
 
 struct StartupFigures {
-    // Medians from exec to the first paint of the window, in milliseconds.
-    double pero = -1;
-    double bareWindow = -1;
+    StartupRuns pero, bareWindow;
+    // A window of Xlib alone, when that program was built.
+    StartupRuns bareXlib;
+    // A peer editor's runs, when l3afpad is installed.
+    StartupRuns peer;
     // Why nothing was measured, or empty.
     QString problem;
 };
 
-// Starts a private Xvfb and, several times each, the real binary and a bare
-// Qt window (benchBinary --bare-window), timing each from exec until its
-// top-level window is mapped and shows painted pixels.
+// Starts a private Xvfb and, several times each in turn, the real binary, a
+// bare Qt window (benchBinary --bare-window), a bare Xlib window and l3afpad
+// where it is installed, timing each from exec until its top-level window is mapped and
+// shows painted pixels.
 StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& benchBinary);
+
+// On the display of $DISPLAY: starts argv and prints the times to its first
+// window mapped and painted; kills it then. The exit code is 1 when it never
+// painted.
+int RunFirstPaint(const std::vector<std::string>& argv);

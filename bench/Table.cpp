@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
+
+constexpr int Columns = 6;
 
 QString FormatBytes(double bytes) {
     return bytes >= 1e9   ? QStringLiteral("%1 GB").arg(bytes / 1e9, 0, 'f', 2)
@@ -16,7 +19,29 @@ QString Ratio(double figure, double reference) {
                                         : QStringLiteral("-");
 }
 
+// "min-max of n"; "-" when a run failed or there is none.
+QString Spread(const Runs& runs, const std::function<QString(double)>& format) {
+    if (runs.empty() || Median(runs) < 0)
+        return QStringLiteral("-");
+    const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
+    return QStringLiteral("%1-%2 of %3").arg(format(*low), format(*high)).arg(runs.size());
+}
+
 } // namespace
+
+double Median(Runs runs) {
+    if (runs.empty() || *std::min_element(runs.begin(), runs.end()) < 0)
+        return -1;
+    std::sort(runs.begin(), runs.end());
+    const size_t middle = runs.size() / 2;
+    return runs.size() % 2 ? runs[middle] : (runs[middle - 1] + runs[middle]) / 2;
+}
+
+bool Chosen(const QString& name, const QStringList& only) {
+    return only.isEmpty() || std::any_of(only.begin(), only.end(), [&name](const QString& text) {
+               return name.contains(text);
+           });
+}
 
 QString FormatTime(double ms) {
     if (ms < 0) {
@@ -26,41 +51,52 @@ QString FormatTime(double ms) {
                       : QStringLiteral("%1 ms").arg(ms, 0, 'f', ms < 10 ? 2 : 1);
 }
 
-void Table::AddTime(const QString& name, double ms, double referenceMs, const QString& reference,
-                    const QString& target) {
+void Table::AddTime(const QString& name, const Runs& ms, const Runs& referenceMs,
+                    const QString& reference, const QString& target) {
+    const double median = Median(ms);
+    const double referenceMedian = Median(referenceMs);
     const QString referenceText =
         reference.isEmpty() ? QStringLiteral("-")
-                            : QStringLiteral("%1 (%2)").arg(FormatTime(referenceMs), reference);
-    rows_.push_back({name, FormatTime(ms), referenceText,
-                     reference.isEmpty() ? QStringLiteral("-") : Ratio(ms, referenceMs), target});
+                            : QStringLiteral("%1 (%2)").arg(FormatTime(referenceMedian), reference);
+    rows_.push_back({name, FormatTime(median), Spread(ms, FormatTime), referenceText,
+                     reference.isEmpty() ? QStringLiteral("-") : Ratio(median, referenceMedian),
+                     target});
 }
 
-void Table::AddMemory(const QString& name, double bytes, double fileBytes, const QString& target) {
-    rows_.push_back({name, bytes < 0 ? QStringLiteral("failed") : FormatBytes(bytes),
+void Table::AddMemory(const QString& name, const Runs& bytes, double fileBytes,
+                      const QString& target) {
+    const double median = Median(bytes);
+    rows_.push_back({name, median < 0 ? QStringLiteral("failed") : FormatBytes(median),
+                     Spread(bytes, FormatBytes),
                      QStringLiteral("%1 (file size)").arg(FormatBytes(fileBytes)),
-                     Ratio(bytes, fileBytes), target});
+                     Ratio(median, fileBytes), target});
 }
 
 void Table::AddNote(const QString& name, const QString& why) {
-    rows_.push_back({name, QStringLiteral("skipped"), why, QString(), QString()});
+    rows_.push_back({name, QStringLiteral("skipped"), QString(), why, QString(), QString()});
 }
 
 void Table::Print() const {
-    const Row header{QStringLiteral("case"), QStringLiteral("figure"), QStringLiteral("reference"),
-                     QStringLiteral("ratio"), QStringLiteral("target")};
-    qsizetype widths[5] = {};
-    auto measure = [&widths](const Row& row) {
-        const QString* cells[] = {&row.name, &row.figure, &row.reference, &row.ratio, &row.target};
-        for (int i = 0; i < 5; ++i) {
-            widths[i] = std::max(widths[i], cells[i]->size());
+    const Row header{QStringLiteral("case"),   QStringLiteral("median"),
+                     QStringLiteral("spread"), QStringLiteral("reference"),
+                     QStringLiteral("ratio"),  QStringLiteral("target")};
+    qsizetype widths[Columns] = {};
+    auto cells = [](const Row& row) {
+        return std::vector<QString>{row.name,      row.figure, row.spread,
+                                    row.reference, row.ratio,  row.target};
+    };
+    auto measure = [&](const Row& row) {
+        const std::vector<QString> texts = cells(row);
+        for (int i = 0; i < Columns; ++i) {
+            widths[i] = std::max(widths[i], texts[size_t(i)].size());
         }
     };
-    auto print = [&widths](const Row& row) {
-        const QString cells[] = {row.name, row.figure, row.reference, row.ratio, row.target};
+    auto print = [&](const Row& row) {
+        const std::vector<QString> texts = cells(row);
         QString line = QStringLiteral("|");
-        for (int i = 0; i < 5; ++i) {
-            line +=
-                QStringLiteral(" %1 |").arg(cells[i], i == 1 || i == 3 ? widths[i] : -widths[i]);
+        for (int i = 0; i < Columns; ++i) {
+            const bool number = i == 1 || i == 4;
+            line += QStringLiteral(" %1 |").arg(texts[size_t(i)], number ? widths[i] : -widths[i]);
         }
         std::printf("%s\n", line.toUtf8().constData());
     };

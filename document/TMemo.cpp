@@ -14,8 +14,10 @@
 #include "document/text/MemoCapacity.h"
 #include "document/text/MemoOffsets.h"
 #include "document/text/TextBlockIndexing.h"
+#include "document/view/MemoBarWidget.h"
 #include "document/view/MemoLayout.h"
 #include "document/view/MemoPainter.h"
+#include "document/view/MemoRepaint.h"
 #include "document/view/MemoScrollBar.h"
 #include "document/view/MemoView.h"
 
@@ -45,6 +47,12 @@ void LogFailure(std::exception_ptr failure) {
     }
 }
 
+// The vertical bar, one that repaints only when it shows something new.
+QScrollBar& OwnVerticalBar(QAbstractScrollArea& area) {
+    area.setVerticalScrollBar(new MemoBarWidget);
+    return *area.verticalScrollBar();
+}
+
 // A paste's text is measured against the memory left before it is converted.
 MemoClipboard::Fits PasteFits(const MemoEditing& editing) {
     return [&editing](qsizetype bytes) { return editing.Fits(bytes); };
@@ -60,8 +68,9 @@ TMemo::TMemo(QWidget* parent)
       mouse_(std::make_unique<MemoMouse>(static_cast<MemoHost&>(*this))),
       offsets_(std::make_unique<MemoOffsets>(document_.Buffer())),
       scrollBar_(std::make_unique<MemoScrollBar>(
-          *verticalScrollBar(), *viewport(), *view_,
-          [this](const std::function<void()>& work) { Guarded(work); })) {
+          OwnVerticalBar(*this), *viewport(), *view_,
+          [this](const std::function<void()>& work) { Guarded(work); })),
+      repaint_(std::make_unique<MemoRepaint>(*view_, *layout_)) {
     MemoAccessible::Install(AccessibleOf);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
@@ -131,6 +140,7 @@ void TMemo::TextReplaced() {
     layout_->Reset();
     view_->Reset();
     offsets_->Edited(0);
+    repaint_->Whole();
     Refresh();
 }
 
@@ -250,6 +260,7 @@ bool TMemo::CanRedo() const {
 void TMemo::SetPreedit(MemoPreedit preedit) {
     layout_->SetPreedit(std::move(preedit));
     view_->Relaid();
+    repaint_->Whole();
     view_->EnsureVisible(document_.Selection().caret);
     Refresh();
 }
@@ -257,6 +268,7 @@ void TMemo::SetPreedit(MemoPreedit preedit) {
 void TMemo::Edited(const MemoChange& change) {
     layout_->Edited(change);
     view_->Edited(change.pos, change.removed, change.inserted);
+    repaint_->Edited(change.pos, change.removed, change.inserted);
     offsets_->Edited(change.pos);
     AnnounceEdit(*this, change.pos, change.removedBytes, change.inserted);
     emit Change();
@@ -267,7 +279,7 @@ void TMemo::SelectionChanged() {
     AnnounceSelection(*this);
     if (!mouse_->Dragging())
         PublishPrimary();
-    viewport()->update();
+    UpdateChanged();
 }
 
 void TMemo::MoveCaret(qsizetype pos, bool extend, bool keepColumn) {
@@ -377,7 +389,24 @@ int TMemo::RowHeight() const {
 
 void TMemo::Refresh() {
     scrollBar_->Sync();
-    viewport()->update();
+    UpdateChanged();
+}
+
+void TMemo::UpdateChanged() {
+    const QRegion changed = repaint_->Take(Marks(), viewport()->rect());
+    if (!changed.isEmpty())
+        viewport()->update(changed);
+}
+
+MemoMarks TMemo::Marks() const {
+    const MemoSelection selection = document_.Selection();
+    MemoMarks marks;
+    marks.caret = selection.caret;
+    marks.selectionStart = selection.Start();
+    marks.selectionEnd = selection.End();
+    marks.showSelection = showSelection_;
+    marks.showCaret = caretOn_ && hasFocus();
+    return marks;
 }
 
 void TMemo::RestartCaret() {
@@ -441,7 +470,12 @@ void TMemo::paintEvent(QPaintEvent* event) {
     state.showSelection = showSelection_;
     state.caret = selection.caret;
     state.showCaret = caretOn_ && hasFocus();
-    PaintMemo(painter, event->rect(), palette(), *view_, *layout_, state);
+    // Each rectangle on its own, clipped to it so that no glyph is drawn twice:
+    // the two carets of a step can be far apart.
+    for (const QRect& area : event->region()) {
+        painter.setClipRect(area);
+        PaintMemo(painter, area, palette(), *view_, *layout_, state);
+    }
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
@@ -449,6 +483,7 @@ void TMemo::resizeEvent(QResizeEvent* event) {
     layout_->SetWidth(viewport()->width() - 2 * MemoStyle::MarginLeft);
     view_->SetHeight(viewport()->height());
     view_->Relaid();
+    repaint_->Whole();
     scrollBar_->Sync();
 }
 
@@ -457,6 +492,7 @@ void TMemo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         layout_->SetFont(font());
         view_->Relaid();
+        repaint_->Whole();
         Refresh();
     } else if (event->type() == QEvent::PaletteChange) {
         viewport()->update();

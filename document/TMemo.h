@@ -17,6 +17,8 @@ class MemoView;
 class MemoEditing;
 class MemoMouse;
 class MemoScrollBar;
+class MemoRepaint;
+struct MemoMarks;
 struct MemoKey;
 
 // The text area: a multi-line editor whose document is bytes. It coordinates
@@ -125,6 +127,9 @@ private:
     void SelectionChanged();
     void PublishPrimary();
     void Refresh();
+    // Repaints what changed since the last repaint was asked for.
+    void UpdateChanged();
+    MemoMarks Marks() const;
     void RestartCaret();
 
     std::unique_ptr<TMemoStrings> lines_;
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<MemoMouse> mouse_;
     std::unique_ptr<MemoOffsets> offsets_;
     std::unique_ptr<MemoScrollBar> scrollBar_;
+    std::unique_ptr<MemoRepaint> repaint_;
     FailureHandler failureHandler_;
     bool showSelection_ = false;
     bool caretOn_ = false;

@@ -3,6 +3,8 @@
 #include "document/text/TextBuffer.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace {
 // Bound on the bytes of the kept layouts: many screens of ordinary text.
@@ -112,23 +114,34 @@ MemoRow MemoLayout::Walk(MemoRow row, qsizetype count) {
     return row;
 }
 
+// In place: a key in a text scrolled through keeps thousands of layouts, and
+// rebuilding the map for each would cost more than the key's own work.
 void MemoLayout::Edited(const MemoChange& change) {
     const qsizetype lineShift = change.newLastLine - change.oldLastLine;
     const qsizetype byteShift = change.inserted - change.removed;
     spans_.Edited(change);
-    std::map<Key, std::shared_ptr<MemoSpanLayout>> kept;
-    cachedBytes_ = 0;
-    for (auto& [key, layout] : cache_) {
-        const bool edited = key.first >= change.firstLine && key.first <= change.oldLastLine;
-        if (edited && !(key.first == change.firstLine && spans_.Kept(layout->Span())))
+    auto it = cache_.lower_bound({change.firstLine, std::numeric_limits<qsizetype>::min()});
+    for (; it != cache_.end() && it->first.first <= change.oldLastLine;) {
+        if (it->first.first == change.firstLine && spans_.Kept(it->second->Span())) {
+            ++it;
             continue;
-        Key newKey = key;
-        if (key.first > change.oldLastLine) {
-            layout->Move(lineShift, byteShift);
-            newKey.first += lineShift;
         }
-        cachedBytes_ += CachedBytes(layout->Span());
-        kept.emplace(newKey, std::move(layout));
+        cachedBytes_ -= CachedBytes(it->second->Span());
+        it = cache_.erase(it);
     }
-    cache_ = std::move(kept);
+    if (lineShift == 0) {
+        for (; it != cache_.end(); ++it)
+            it->second->Move(0, byteShift);
+        return;
+    }
+    // Every later key moves by the same lines, past the edited ones: their
+    // order stays, and they go back at the end.
+    std::vector<decltype(cache_)::node_type> later;
+    while (it != cache_.end())
+        later.push_back(cache_.extract(it++));
+    for (auto& node : later) {
+        node.mapped()->Move(lineShift, byteShift);
+        node.key().first += lineShift;
+        cache_.insert(cache_.end(), std::move(node));
+    }
 }
