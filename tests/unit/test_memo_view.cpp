@@ -285,118 +285,120 @@ void MemoViewTest::caret_blink_leaves_nothing_behind() {
         QCOMPARE(Stale(*memo_), QList<QPoint>());
     }
     QCOMPARE(WindowOnScreen(*memo_), shown);
-    void MemoViewTest::a_key_repaints_only_what_it_changed_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<QByteArray>("rows");
-        const QByteArray a(LettersPerRow(*ShownMemo()), 'a');
-        const QByteArray below = "\r\nnext\r\nlast";
-        QTest::newRow("a letter in a line")
-            << "one\r\ntw|o\r\nthree" + below << "x" << QByteArray("1-1");
-        QTest::newRow("a letter at the end of the text")
-            << QByteArray("one\r\ntwo|") << "x" << QByteArray("1-1");
-        QTest::newRow("backspace")
-            << "one\r\ntwo|\r\nthree" + below << "Backspace" << QByteArray("1-1");
-        QTest::newRow("a line break")
-            << "one\r\ntwo|\r\nthree" + below << "Return" << QByteArray("1-end");
-        QTest::newRow("a line break taken out")
-            << "one\r\ntwo|\r\nthree" + below << "Delete" << QByteArray("1-end");
-        QTest::newRow("the wrap moves in the line")
-            << "|" + a + a + "a" + below << "x" << QByteArray("0-2");
-        QTest::newRow("the line gains a row") << "|" + a + a + below << "x" << QByteArray("0-end");
-        QTest::newRow("a word goes up a row")
-            << a.left(a.size() - 4) + " bbbbbbbb|" + below
-            << "Backspace, Backspace, Backspace, Backspace, Backspace, Backspace"
-            << QByteArray("0-end");
-        QTest::newRow("a caret step") << "ab|c\r\ndef" + below << "Right" << QByteArray("0-0");
-        QTest::newRow("a caret step down") << "abc|\r\ndef" + below << "Down" << QByteArray("0-1");
-        QTest::newRow("a selection grows")
-            << "^ab|c\r\ndef" + below << "Shift+Down" << QByteArray("0-1");
-        QTest::newRow("a selection goes") << "a^bc\r\nd|ef" + below << "Left" << QByteArray("0-1");
-    }
+}
 
-    // Only the rows a key changed are painted again, and the screen then shows
-    // what a whole repaint shows.
-    void MemoViewTest::a_key_repaints_only_what_it_changed() {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, keys);
-        QFETCH(QByteArray, rows);
-        QGuiApplication::styleHints()->setCursorFlashTime(0);
-        Load(*memo_, text);
-        PaintedArea painted;
-        QVERIFY(QTest::qWaitFor([&] {
-            QCoreApplication::processEvents();
-            return !OnScreen(*memo_).isNull() &&
-                   OnScreen(*memo_) ==
-                       memo_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        }));
-        memo_->viewport()->installEventFilter(&painted);
-        Press(*memo_, keys);
-        QVERIFY(QTest::qWaitFor([&] { return !painted.region.isEmpty(); }));
+void MemoViewTest::a_key_repaints_only_what_it_changed_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("rows");
+    const QByteArray a(LettersPerRow(*ShownMemo()), 'a');
+    const QByteArray below = "\r\nnext\r\nlast";
+    QTest::newRow("a letter in a line")
+        << "one\r\ntw|o\r\nthree" + below << "x" << QByteArray("1-1");
+    QTest::newRow("a letter at the end of the text")
+        << QByteArray("one\r\ntwo|") << "x" << QByteArray("1-1");
+    QTest::newRow("backspace") << "one\r\ntwo|\r\nthree" + below << "Backspace"
+                               << QByteArray("1-1");
+    QTest::newRow("a line break") << "one\r\ntwo|\r\nthree" + below << "Return"
+                                  << QByteArray("1-end");
+    QTest::newRow("a line break taken out")
+        << "one\r\ntwo|\r\nthree" + below << "Delete" << QByteArray("1-end");
+    QTest::newRow("the wrap moves in the line")
+        << "|" + a + a + "a" + below << "x" << QByteArray("0-2");
+    QTest::newRow("the line gains a row") << "|" + a + a + below << "x" << QByteArray("0-end");
+    QTest::newRow("a word goes up a row")
+        << a.left(a.size() - 4) + " bbbbbbbb|" + below
+        << "Backspace, Backspace, Backspace, Backspace, Backspace, Backspace"
+        << QByteArray("0-end");
+    QTest::newRow("a caret step") << "ab|c\r\ndef" + below << "Right" << QByteArray("0-0");
+    QTest::newRow("a caret step down") << "abc|\r\ndef" + below << "Down" << QByteArray("0-1");
+    QTest::newRow("a selection grows")
+        << "^ab|c\r\ndef" + below << "Shift+Down" << QByteArray("0-1");
+    QTest::newRow("a selection goes") << "a^bc\r\nd|ef" + below << "Left" << QByteArray("0-1");
+}
+
+// Only the rows a key changed are painted again, and the screen then shows
+// what a whole repaint shows.
+void MemoViewTest::a_key_repaints_only_what_it_changed() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, rows);
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    Load(*memo_, text);
+    PaintedArea painted;
+    QVERIFY(QTest::qWaitFor([&] {
         QCoreApplication::processEvents();
-        memo_->viewport()->removeEventFilter(&painted);
-        QCOMPARE(PaintedRows(*memo_, painted.region), rows);
-        QCOMPARE(OnScreen(*memo_),
-                 memo_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
-    }
+        return !OnScreen(*memo_).isNull() &&
+               OnScreen(*memo_) ==
+                   memo_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }));
+    memo_->viewport()->installEventFilter(&painted);
+    Press(*memo_, keys);
+    QVERIFY(QTest::qWaitFor([&] { return !painted.region.isEmpty(); }));
+    QCoreApplication::processEvents();
+    memo_->viewport()->removeEventFilter(&painted);
+    QCOMPARE(PaintedRows(*memo_, painted.region), rows);
+    QCOMPARE(OnScreen(*memo_),
+             memo_->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
 
-    void MemoViewTest::the_bar_repaints_only_when_its_slider_moves_data() {
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<bool>("painted");
-        QTest::newRow("a letter") << "x" << false;
-        QTest::newRow("a line break") << "Down, Return" << false;
-        QTest::newRow("a page down") << "PgDown" << true;
-        QTest::newRow("to the end") << "Ctrl+End" << true;
-        QTest::newRow("to the end and back") << "Ctrl+End, Ctrl+Home" << true;
-        QTest::newRow("a page back from the end") << "Ctrl+End, PgUp" << true;
-    }
+void MemoViewTest::the_bar_repaints_only_when_its_slider_moves_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("a letter") << "x" << false;
+    QTest::newRow("a line break") << "Down, Return" << false;
+    QTest::newRow("a page down") << "PgDown" << true;
+    QTest::newRow("to the end") << "Ctrl+End" << true;
+    QTest::newRow("to the end and back") << "Ctrl+End, Ctrl+Home" << true;
+    QTest::newRow("a page back from the end") << "Ctrl+End, PgUp" << true;
+}
 
-    // A key moves the bar's byte range; the bar is painted again only when its
-    // slider moved, and then shows what a whole repaint shows.
-    void MemoViewTest::the_bar_repaints_only_when_its_slider_moves() {
-        QFETCH(QString, keys);
-        QFETCH(bool, painted);
-        memo_->SetText(Lines(3000));
-        QScrollBar& bar = *memo_->verticalScrollBar();
-        QVERIFY(QTest::qWaitFor([&] { return OnScreen(*memo_, bar) == Painted(bar); }));
-        PaintedArea area;
-        bar.installEventFilter(&area);
-        Press(*memo_, keys);
-        // The repaints asked for are done in the first pass of the events.
-        QVERIFY(QTest::qWaitFor([&] {
-            QCoreApplication::processEvents();
-            return OnScreen(*memo_) == Painted(*memo_->viewport());
-        }));
-        bar.removeEventFilter(&area);
-        QCOMPARE(!area.region.isEmpty(), painted);
-        QCOMPARE(OnScreen(*memo_, bar), Painted(bar));
-    }
+// A key moves the bar's byte range; the bar is painted again only when its
+// slider moved, and then shows what a whole repaint shows.
+void MemoViewTest::the_bar_repaints_only_when_its_slider_moves() {
+    QFETCH(QString, keys);
+    QFETCH(bool, painted);
+    memo_->SetText(Lines(3000));
+    QScrollBar& bar = *memo_->verticalScrollBar();
+    QVERIFY(QTest::qWaitFor([&] { return OnScreen(*memo_, bar) == Painted(bar); }));
+    PaintedArea area;
+    bar.installEventFilter(&area);
+    Press(*memo_, keys);
+    // The repaints asked for are done in the first pass of the events.
+    QVERIFY(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        return OnScreen(*memo_) == Painted(*memo_->viewport());
+    }));
+    bar.removeEventFilter(&area);
+    QCOMPARE(!area.region.isEmpty(), painted);
+    QCOMPARE(OnScreen(*memo_, bar), Painted(bar));
+}
 
-    void MemoViewTest::laid_out_lines_follow_an_edit_above_them_data() {
-        QTest::addColumn<QString>("keys");
-        QTest::newRow("a letter") << "x";
-        QTest::newRow("a line break") << "Return";
-        QTest::newRow("a line break taken out") << "Down, Home, Backspace";
-    }
+void MemoViewTest::laid_out_lines_follow_an_edit_above_them_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("a letter") << "x";
+    QTest::newRow("a line break") << "Return";
+    QTest::newRow("a line break taken out") << "Down, Home, Backspace";
+}
 
-    // The layouts kept from scrolling through the text are moved by an edit above
-    // them: scrolled back there, the screen shows what a fresh text area shows.
-    void MemoViewTest::laid_out_lines_follow_an_edit_above_them() {
-        QFETCH(QString, keys);
-        memo_->SetText(Lines(300));
-        for (int page = 0; page < 30; ++page)
-            Press(*memo_, "PgDown");
-        Press(*memo_, "Ctrl+Home");
-        Press(*memo_, keys);
-        Press(*memo_, "Ctrl+End");
-        const QImage edited = memo_->viewport()->grab().toImage();
+// The layouts kept from scrolling through the text are moved by an edit above
+// them: scrolled back there, the screen shows what a fresh text area shows.
+void MemoViewTest::laid_out_lines_follow_an_edit_above_them() {
+    QFETCH(QString, keys);
+    memo_->SetText(Lines(300));
+    for (int page = 0; page < 30; ++page)
+        Press(*memo_, "PgDown");
+    Press(*memo_, "Ctrl+Home");
+    Press(*memo_, keys);
+    Press(*memo_, "Ctrl+End");
+    const QImage edited = memo_->viewport()->grab().toImage();
 
-        const QByteArray text = WholeText(*memo_);
-        auto fresh = ShownMemo();
-        fresh->SetText(text);
-        Press(*fresh, "Ctrl+End");
-        QCOMPARE(edited, fresh->viewport()->grab().toImage());
-    }
+    const QByteArray text = WholeText(*memo_);
+    auto fresh = ShownMemo();
+    fresh->SetText(text);
+    Press(*fresh, "Ctrl+End");
+    QCOMPARE(edited, fresh->viewport()->grab().toImage());
+}
 
-    QTEST_MAIN(MemoViewTest)
+QTEST_MAIN(MemoViewTest)
 #include "test_memo_view.moc"
