@@ -139,7 +139,7 @@ deb: build
 
 # Builds and runs the benchmark suite (bench/); prints one table of figures.
 bench: test-deps
-	$(call apt_install,libx11-dev)
+	$(call apt_install,libx11-dev libxdamage-dev libxtst-dev)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
