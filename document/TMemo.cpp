@@ -130,7 +130,6 @@ void TMemo::TextReplaced() {
     layout_->SetPreedit({});
     layout_->Reset();
     view_->Reset();
-    offsets_->Edited(0);
     Refresh();
 }
 
@@ -257,7 +256,6 @@ void TMemo::SetPreedit(MemoPreedit preedit) {
 void TMemo::Edited(const MemoChange& change) {
     layout_->Edited(change);
     view_->Edited(change.pos, change.removed, change.inserted);
-    offsets_->Edited(change.pos);
     AnnounceEdit(*this, change.pos, change.removedBytes, change.inserted);
     emit Change();
 }

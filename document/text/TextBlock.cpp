@@ -1,5 +1,7 @@
 #include "document/text/TextBlock.h"
 
+#include "document/text/TextUnits.h"
+
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,4 +116,8 @@ std::vector<quint32> TextBlock::BreaksWith(bool crBefore) const {
         mended.push_back(1);
     mended.insert(mended.end(), breaks.begin() + (hadFirst ? 1 : 0), breaks.end());
     return mended;
+}
+
+void TextBlock::CountUnits(QByteArrayView before, QByteArrayView after) {
+    units = TextUnits::Count(TextUnits::Framed(Bytes(), before, after));
 }
