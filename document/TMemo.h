@@ -17,6 +17,7 @@ class MemoView;
 class MemoEditing;
 class MemoMouse;
 class MemoScrollBar;
+class MemoAnnouncer;
 struct MemoKey;
 
 // The text area: a multi-line editor whose document is bytes. It coordinates
@@ -119,7 +120,7 @@ private:
     void MoveCaret(qsizetype pos, bool extend, bool keepColumn = false);
     void PageBy(qsizetype pages, bool extend);
     void Edited(const MemoChange& change);
-    void TextReplaced();
+    void TextReplaced(qsizetype removedUnits);
     void SelectionChanged();
     void PublishPrimary();
     void Refresh();
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<MemoEditing> editing_;
     std::unique_ptr<MemoMouse> mouse_;
     std::unique_ptr<MemoOffsets> offsets_;
+    std::unique_ptr<MemoAnnouncer> announcer_;
     std::unique_ptr<MemoScrollBar> scrollBar_;
     FailureHandler failureHandler_;
     bool showSelection_ = false;

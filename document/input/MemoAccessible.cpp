@@ -113,37 +113,3 @@ QString MemoAccessible::attributes(int offset, int* startOffset, int* endOffset)
     *endOffset = offset;
     return {};
 }
-
-// --- events --------------------------------------------------------------------
-
-void AnnounceSelection(MemoHost& memo) {
-    if (!QAccessible::isActive())
-        return;
-    const MemoSelection selection = memo.Selection();
-    const MemoOffsets& offsets = memo.Offsets();
-    if (selection.Empty()) {
-        QAccessibleTextCursorEvent event(&memo.Widget(), offsets.OffsetOf(selection.caret));
-        QAccessible::updateAccessibility(&event);
-        return;
-    }
-    QAccessibleTextSelectionEvent event(&memo.Widget(), offsets.OffsetOf(selection.Start()),
-                                        offsets.OffsetOf(selection.End()));
-    event.setCursorPosition(offsets.OffsetOf(selection.caret));
-    QAccessible::updateAccessibility(&event);
-}
-
-void AnnounceEdit(MemoHost& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted) {
-    if (!QAccessible::isActive())
-        return;
-    const int offset = memo.Offsets().OffsetOf(pos);
-    if (!removed.isEmpty()) {
-        QAccessibleTextRemoveEvent event(&memo.Widget(), offset,
-                                         DisplayCharset::ToClipboardText(removed));
-        QAccessible::updateAccessibility(&event);
-    }
-    if (inserted > 0) {
-        const QString text = DisplayCharset::ToClipboardText(memo.Buffer().Slice(pos, inserted));
-        QAccessibleTextInsertEvent event(&memo.Widget(), offset, text);
-        QAccessible::updateAccessibility(&event);
-    }
-}

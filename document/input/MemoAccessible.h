@@ -36,7 +36,3 @@ private:
 
     MemoHost& memo_;
 };
-
-// Tells assistive technology about caret, selection and text changes.
-void AnnounceSelection(MemoHost& memo);
-void AnnounceEdit(MemoHost& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted);
