@@ -362,6 +362,14 @@ QRect TMemo::CaretRectAt(qsizetype pos) {
     return view_->CaretRect(pos);
 }
 
+qsizetype TMemo::CharacterAt(QPoint point) {
+    return document_.Snap(view_->CharacterAt(point));
+}
+
+QRect TMemo::CharacterRectAt(qsizetype pos) {
+    return view_->CharacterRect(pos);
+}
+
 void TMemo::ShowPos(qsizetype pos) {
     view_->EnsureVisible(pos);
     Refresh();

@@ -65,6 +65,8 @@ public:
     qsizetype PosAt(QPoint point) override;
     QRect CaretRect() override;
     QRect CaretRectAt(qsizetype pos) override;
+    qsizetype CharacterAt(QPoint point) override;
+    QRect CharacterRectAt(qsizetype pos) override;
     int RowHeight() const override;
     MemoLayout& Layout() override { return *layout_; }
     const TextBuffer& Buffer() const override { return document_.Buffer(); }

@@ -5,9 +5,7 @@
 #include "document/text/MemoOffsets.h"
 #include "document/text/TextBuffer.h"
 
-#include <QAccessibleEvent>
 #include <QWidget>
-#include <algorithm>
 
 void MemoAccessible::Install(QAccessible::InterfaceFactory factory) {
     static const bool installed = [factory] {
@@ -93,15 +91,14 @@ int MemoAccessible::characterCount() const {
 }
 
 QRect MemoAccessible::characterRect(int offset) const {
-    const QRect caret = Memo().CaretRectAt(Memo().Offsets().PosOf(offset));
-    if (caret.isNull())
+    const QRect box = Memo().CharacterRectAt(Memo().Offsets().PosOf(offset));
+    if (box.isNull())
         return {};
-    const QPoint topLeft = Memo().Viewport().mapToGlobal(caret.topLeft());
-    return QRect(topLeft, QSize(std::max(1, caret.height() / 2), caret.height()));
+    return QRect(Memo().Viewport().mapToGlobal(box.topLeft()), box.size());
 }
 
 int MemoAccessible::offsetAtPoint(const QPoint& point) const {
-    return Memo().Offsets().OffsetOf(Memo().PosAt(Memo().Viewport().mapFromGlobal(point)));
+    return Memo().Offsets().OffsetOf(Memo().CharacterAt(Memo().Viewport().mapFromGlobal(point)));
 }
 
 void MemoAccessible::scrollToSubstring(int startIndex, int) {

@@ -18,6 +18,7 @@ private slots:
     void text_and_offsets_count_characters();
     void caret_and_selection_set_from_outside();
     void offsets_follow_edits();
+    void character_boxes_are_the_glyphs();
     void offsets_stop_at_the_limit_data();
     void offsets_stop_at_the_limit();
 
@@ -71,6 +72,40 @@ void MemoAccessibleTest::offsets_follow_edits() {
     Press(*memo_, "Ctrl+End");
     QCOMPARE(text->cursorPosition(), 8);
     QCOMPARE(text->text(0, 3), QStringLiteral("12a"));
+}
+
+// A screen reader's pointer, or a magnifier, follows the glyphs themselves.
+void MemoAccessibleTest::character_boxes_are_the_glyphs() {
+    Load(*memo_, "|iW\xc5\xbe.m\r\nWi");
+    QAccessibleTextInterface* text = Text();
+    QVERIFY(text);
+    const QFontMetricsF metrics(memo_->font());
+    const QString characters = QString::fromUtf8("iW\xc5\xbe.m\nWi");
+    QRect before;
+    for (int offset = 0; offset < characters.size(); ++offset) {
+        const QRect box = text->characterRect(offset);
+        QVERIFY(!box.isNull());
+        const bool lineBreak = characters[offset] == u'\n';
+        const bool rowStart = offset == 0 || characters[offset - 1] == u'\n';
+        if (!lineBreak)
+            QVERIFY2(std::abs(box.width() - metrics.horizontalAdvance(characters[offset])) <= 1.5,
+                     qPrintable(
+                         QStringLiteral("offset %1: %2 pixels wide").arg(offset).arg(box.width())));
+        if (rowStart) {
+            QVERIFY(before.isNull() || box.top() >= before.bottom());
+        } else {
+            QCOMPARE(box.top(), before.top());
+            QVERIFY(std::abs(box.left() - (before.right() + 1)) <= 1);
+        }
+        if (!lineBreak) {
+            for (const int x : {box.left() + 1, box.center().x(), box.right() - 1})
+                QCOMPARE(text->offsetAtPoint(QPoint(x, box.center().y())), offset);
+        }
+        before = box;
+    }
+    // Right of a row's last glyph is its line break.
+    const QRect last = text->characterRect(4);
+    QCOMPARE(text->offsetAtPoint(last.center() + QPoint(last.width() * 4, 0)), 5);
 }
 
 // Offsets are ints; a text of more characters than an int counts is read up
