@@ -1,3 +1,4 @@
+#include "AccessibleCase.h"
 #include "EditorCase.h"
 #include "FileCases.h"
 #include "StartupCase.h"
@@ -21,13 +22,22 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         return RunBareWindow(qtArgc, argv);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--accessible") == 0) {
+        int qtArgc = 1;
+        return RunAccessibleEditor(qtArgc, argv, QString::fromLocal8Bit(argv[2]));
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PERO_BINARY\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PERO_BINARY | --accessibility-only\n", argv[0]);
         return 2;
     }
     const std::string self =
         QFileInfo(QString::fromLocal8Bit("/proc/self/exe")).symLinkTarget().toStdString();
     Table table;
+    if (std::strcmp(argv[1], "--accessibility-only") == 0) {
+        RunAccessibleCases(self, table);
+        table.Print();
+        return 0;
+    }
     std::fprintf(stderr, "bench: start-up\n");
     const StartupFigures startup = MeasureStartup(argv[1], self);
     if (startup.problem.isEmpty()) {
@@ -37,6 +47,7 @@ int main(int argc, char** argv) {
         table.AddNote(QStringLiteral("start-up to first paint"), startup.problem);
     }
     RunFileCases(self, table);
+    RunAccessibleCases(self, table);
     table.Print();
     return 0;
 }
