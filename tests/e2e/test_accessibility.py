@@ -77,6 +77,50 @@ def test_tool_buttons_are_named_after_their_menu_items(desktop):
         raise AssertionError(f"a screen reader read {seen[-1]!r}") from None
 
 
+# Each character's box on the screen, and the character found at its left,
+# middle and right, as a screen reader's pointer or a magnifier asks.
+READ_BOXES = r"""
+import pyatspi
+def find(node):
+    if node.getRoleName() == "text":
+        return node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        found = find(child) if child is not None else None
+        if found is not None:
+            return found
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == "pero":
+        text = find(app).queryText()
+        boxes = []
+        for offset in range(text.characterCount):
+            x, y, width, height = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+            hits = [text.getOffsetAtPoint(px, y + height // 2, pyatspi.DESKTOP_COORDS)
+                    for px in (x + 1, x + width // 2, x + width - 2)]
+            boxes.append((width, hits))
+        print(repr(boxes))
+"""
+
+
+@options(accessibility=True)
+def test_character_boxes_are_the_glyphs(desktop):
+    start_read_aloud(desktop)
+    desktop.type("iWm.")
+    seen = []
+
+    def read():
+        out = subprocess.run(["python3", "-c", READ_BOXES], env=desktop.env,
+                             capture_output=True, text=True, timeout=30).stdout
+        seen.append(eval(out) if out.strip() else [])
+        return len(seen[-1]) == 4
+    wait_until(read, timeout=30, what="the text area's boxes read by a screen reader")
+    boxes = seen[-1]
+    widths = [width for width, _ in boxes]
+    assert widths[0] < widths[1] and widths[3] < widths[2], f"widths {widths}"
+    for offset, (_, hits) in enumerate(boxes):
+        assert hits == [offset] * 3, f"character {offset}: points in its box hit {hits}"
+
+
 class Listener:
     """The text area's events as a screen reader gets them, step by step."""
 
