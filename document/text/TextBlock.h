@@ -10,6 +10,9 @@ struct TextBlockScan {
     qsizetype firstNul = -1;
     // CRs without an LF behind them and LFs without a CR before them.
     qsizetype loneBreaks = 0;
+    // Whether a byte beyond ASCII was seen: without one, every byte but the
+    // LF of a CR LF is a character of its own.
+    bool beyondAscii = false;
 };
 
 // A piece of the text: a slice of a byte store that is never written once

@@ -24,12 +24,17 @@ TextBlockScan IndexRange(std::vector<TextBlock>& blocks, size_t from, size_t to)
         const bool crBefore = at > 0 && blocks[at - 1].Last() == '\r';
         const bool lfAfter = at + 1 < blocks.size() && blocks[at + 1].Data()[0] == '\n';
         const TextBlockScan scan = blocks[at].Index(crBefore, lfAfter);
-        const char* data = blocks[at].Data();
-        const char* after = data + blocks[at].size;
-        const qsizetype before = std::min<qsizetype>(TextUnits::Reach, data - first);
-        blocks[at].CountUnits(
-            QByteArrayView(data - before, before),
-            QByteArrayView(after, std::min<qsizetype>(TextUnits::Reach, end - after)));
+        TextBlock& block = blocks[at];
+        if (scan.beyondAscii) {
+            const char* data = block.Data();
+            const char* after = data + block.size;
+            const qsizetype before = std::min<qsizetype>(TextUnits::Reach, data - first);
+            block.CountUnits(
+                QByteArrayView(data - before, before),
+                QByteArrayView(after, std::min<qsizetype>(TextUnits::Reach, end - after)));
+        } else {
+            block.units = block.size - qsizetype(block.breaks.size());
+        }
         if (found.firstNul < 0 && scan.firstNul >= 0)
             found.firstNul = blocks[at].offset - blocks.front().offset + scan.firstNul;
         found.loneBreaks += scan.loneBreaks;

@@ -21,7 +21,8 @@ public:
         return std::uniform_int_distribution<qsizetype>(0, bound - 1)(random_);
     }
 
-    QByteArray Text(qsizetype size) {
+    // ascii: only ASCII characters and line breaks.
+    QByteArray Text(qsizetype size, bool ascii = false) {
         static const char* const pieces[] = {
             "\r\n",         "\r",
             "\n",           "\xc5\xbe",
@@ -35,7 +36,7 @@ public:
         QByteArray text;
         while (text.size() < size) {
             if (Below(3) == 0) {
-                text += pieces[Below(std::size(pieces))];
+                text += pieces[ascii ? Below(3) : Below(std::size(pieces))];
                 continue;
             }
             const qsizetype length = Below(4) == 0 ? 1 + Below(200) : 1 + Below(12);
@@ -112,17 +113,22 @@ private slots:
     void largeTextMapsAtRandomPlaces_data() {
         QTest::addColumn<qsizetype>("blockSize");
         QTest::addColumn<qsizetype>("size");
-        QTest::newRow("blocks of the text area") << TextBuffer::BlockSize << qsizetype(4 << 20);
-        QTest::newRow("blocks of 64 bytes") << qsizetype(64) << qsizetype(200000);
-        QTest::newRow("blocks of 2 bytes") << qsizetype(2) << qsizetype(20000);
+        QTest::addColumn<bool>("ascii");
+        QTest::newRow("blocks of the text area")
+            << TextBuffer::BlockSize << qsizetype(4 << 20) << false;
+        QTest::newRow("blocks of the text area, ASCII")
+            << TextBuffer::BlockSize << qsizetype(4 << 20) << true;
+        QTest::newRow("blocks of 64 bytes") << qsizetype(64) << qsizetype(200000) << false;
+        QTest::newRow("blocks of 2 bytes") << qsizetype(2) << qsizetype(20000) << false;
     }
 
     // Loaded at once, the blocks are counted on several threads.
     void largeTextMapsAtRandomPlaces() {
         QFETCH(qsizetype, blockSize);
         QFETCH(qsizetype, size);
+        QFETCH(bool, ascii);
         MixedSource source{quint64(blockSize)};
-        const QByteArray text = source.Text(size);
+        const QByteArray text = source.Text(size, ascii);
         TextBuffer buffer(blockSize);
         buffer.Assign(text);
         const QString wrong = Mismatch(buffer, text, source, 5000);
