@@ -34,6 +34,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Memo1->SetFailureHandler(
         [](std::exception_ptr failure) { Application()->HandleFailure(failure); });
     BindHandlers();
+    NameToolButtons();
     RefreshMenuLevel(MainMenu1);
     for (QMenu* menu : {Soubor1, Editace1})
         connect(menu, &QMenu::aboutToShow, menu, [menu] { RefreshMenuLevel(menu); });
@@ -56,6 +57,15 @@ void TForm1::BindHandlers() {
     };
     for (const auto& [source, handler] : bindings)
         Bind(source, handler);
+}
+
+void TForm1::NameToolButtons() {
+    const std::pair<TToolButton*, QAction*> buttons[] = {
+        {ToolButton1, novy1},     {ToolButton2, Otevrit1}, {ToolButton3, Ulozit1},
+        {ToolButton5, Koprovat1}, {ToolButton6, Vyjmout1}, {ToolButton7, Vloit1},
+    };
+    for (const auto& [button, item] : buttons)
+        button->NameAfter(item);
 }
 
 void TForm1::Bind(QObject* source, Handler handler) {

@@ -39,6 +39,7 @@ private:
     using Handler = void (TForm1::*)(QObject*);
     void BindHandlers();
     void Bind(QObject* source, Handler handler);
+    void NameToolButtons();
     void AdaptToScreen();
     void LeaveBackgroundToWindow();
     void PlaceOuterFrame();

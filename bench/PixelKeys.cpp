@@ -128,7 +128,7 @@ PixelFigures MeasureKeysToPixels(const std::string& benchBinary, const QString& 
     const QString output = file + QStringLiteral(".ready");
     try {
         const XvfbServer server;
-        const auto x = server.Connect();
+        const auto x = Connect(server);
         if (!x) {
             throw std::runtime_error("cannot connect to Xvfb");
         }

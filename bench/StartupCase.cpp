@@ -106,7 +106,7 @@ StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& 
     }
     try {
         const XvfbServer server;
-        const auto x = server.Connect();
+        const auto x = Connect(server);
         if (!x) {
             figures.problem = QStringLiteral("cannot connect to Xvfb");
             return figures;

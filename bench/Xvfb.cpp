@@ -1,22 +1,10 @@
 #include "Xvfb.h"
 
-#ifdef PERO_BENCH_X11
-
-#include "Clock.h"
-
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-// Windows vanish while they are looked at; that is no failure here.
-int IgnoreXError(::Display*, XErrorEvent*) {
-    return 0;
-}
-
-} // namespace
-
+// -noreset: the server must outlive the first client that leaves.
 XvfbServer::XvfbServer() {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
@@ -24,7 +12,7 @@ XvfbServer::XvfbServer() {
     }
     process_ = std::make_unique<Child>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
-                                 "1280x1024x24", "-br", "-nolisten", "tcp", "-ac"});
+                                 "1280x1024x24", "-br", "-nolisten", "tcp", "-ac", "-noreset"});
     close(pipeEnds[1]);
     std::string number;
     char c = 0;
@@ -38,10 +26,23 @@ XvfbServer::XvfbServer() {
     display_ = ":" + number;
 }
 
-std::unique_ptr<::Display, int (*)(::Display*)> XvfbServer::Connect() const {
+#ifdef PERO_BENCH_X11
+
+#include "Clock.h"
+
+namespace {
+
+// Windows vanish while they are looked at; that is no failure here.
+int IgnoreXError(::Display*, XErrorEvent*) {
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<::Display, int (*)(::Display*)> Connect(const XvfbServer& server) {
     std::unique_ptr<::Display, int (*)(::Display*)> x(nullptr, XCloseDisplay);
     for (int attempt = 0; attempt < 100 && !x; ++attempt, usleep(20000)) {
-        x.reset(XOpenDisplay(display_.c_str()));
+        x.reset(XOpenDisplay(server.Display().c_str()));
     }
     XSetErrorHandler(IgnoreXError);
     return x;

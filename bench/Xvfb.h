@@ -1,27 +1,14 @@
 #pragma once
 
-#ifdef PERO_BENCH_X11
+#include "XvfbServer.h"
 
-#include "Processes.h"
+#ifdef PERO_BENCH_X11
 
 #include <X11/Xlib.h>
 #include <memory>
-#include <string>
 
-// A private X server on a free display, with a black root so that an
-// unpainted window reads as black. Throws std::runtime_error.
-class XvfbServer {
-public:
-    XvfbServer();
-
-    const std::string& Display() const { return display_; }
-    // A connection to it, or null when it takes none.
-    std::unique_ptr<::Display, int (*)(::Display*)> Connect() const;
-
-private:
-    std::unique_ptr<Child> process_;
-    std::string display_;
-};
+// A connection to the server, or null when it takes none.
+std::unique_ptr<::Display, int (*)(::Display*)> Connect(const XvfbServer& server);
 
 // The first top-level window mapped after the connection selected the root's
 // structure events, or 0 when none came within timeoutMs.

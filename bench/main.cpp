@@ -1,3 +1,4 @@
+#include "AccessibleCase.h"
 #include "EditorCase.h"
 #include "FileCases.h"
 #include "StartupCase.h"
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         return RunBareWindow(qtArgc, argv);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--accessible") == 0) {
+        int qtArgc = 1;
+        return RunAccessibleEditor(qtArgc, argv, QString::fromLocal8Bit(argv[2]));
+    }
     if (argc >= 3 && std::strcmp(argv[1], "--first-paint") == 0) {
         return RunFirstPaint(std::vector<std::string>(argv + 2, argv + argc));
     }
@@ -82,6 +87,9 @@ int main(int argc, char** argv) {
         AddStartupRows(argv[1], self, table);
     }
     RunFileCases(self, only, table);
+    if (Chosen(QStringLiteral("accessibility bridge"), only)) {
+        RunAccessibleCases(self, table);
+    }
     table.Print();
     return 0;
 }

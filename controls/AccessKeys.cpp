@@ -33,7 +33,9 @@ qsizetype MarkedPosition(const QString& caption) {
     return marked;
 }
 
-QString WithoutMarks(const QString& caption) {
+} // namespace
+
+QString WithoutAccessKey(const QString& caption) {
     QString result;
     for (qsizetype i = 0; i < caption.size(); ++i) {
         if (caption[i] == u'&' && i + 1 < caption.size()) {
@@ -46,6 +48,7 @@ QString WithoutMarks(const QString& caption) {
     return result;
 }
 
+namespace {
 // Position of the first character whose key is still free, or -1.
 qsizetype FirstFreePosition(const QString& caption, const UsedKeys& used) {
     for (qsizetype i = 0; i < caption.size(); ++i) {
@@ -113,7 +116,7 @@ QStringList AssignAccessKeys(const QList<MenuCaption>& items) {
         if (key < 0)
             continue;
         if (used[key]) {
-            captions[i] = WithoutMarks(captions[i]);
+            captions[i] = WithoutAccessKey(captions[i]);
             keyless.append(i);
         } else {
             used.set(key);

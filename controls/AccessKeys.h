@@ -16,3 +16,6 @@ struct MenuCaption {
 // kept unless an earlier item took the same key. Separators ("-"), empty
 // captions and invisible items come back unchanged and take no key.
 QStringList AssignAccessKeys(const QList<MenuCaption>& items);
+
+// The caption as shown, without its access-key mark; "&&" is one "&".
+QString WithoutAccessKey(const QString& caption);

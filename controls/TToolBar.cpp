@@ -1,12 +1,34 @@
 #include "controls/TToolBar.h"
 
+#include "controls/AccessKeys.h"
 #include "controls/TImageList.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 
+namespace {
+// A separator is a gap, not a button: it has nothing to press. Buttons keep
+// Qt's own face for buttons.
+QAccessibleInterface* AccessibleOf(const QString& className, QObject* object) {
+    if (className != QLatin1String("TToolButton"))
+        return nullptr;
+    auto* button = static_cast<TToolButton*>(object);
+    if (button->Style() != TToolButton::tbsSeparator)
+        return nullptr;
+    return new QAccessibleWidget(button, QAccessible::Separator);
+}
+} // namespace
+
 TToolButton::TToolButton(QWidget* parent) : QAbstractButton(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(AccessibleOf);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 }
@@ -23,6 +45,12 @@ void TToolButton::setButtonStyle(ButtonStyle style) {
     if (auto* bar = qobject_cast<TToolBar*>(parentWidget()))
         bar->ArrangeButtons();
     update();
+}
+
+void TToolButton::NameAfter(const QAction* item) {
+    const auto name = [this, item] { setAccessibleName(WithoutAccessKey(item->text())); };
+    name();
+    connect(item, &QAction::changed, this, name);
 }
 
 QSize TToolButton::sizeHint() const {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+class QAction;
 class TImageList;
 
 // One button of the tool bar: an image on a raised button, or an empty
@@ -25,6 +26,9 @@ public:
     void setImageIndex(int index);
     ButtonStyle Style() const { return style_; }
     void setButtonStyle(ButtonStyle style);
+    // Screen readers name the button after the menu item whose command it
+    // runs, since its own caption is never shown.
+    void NameAfter(const QAction* item);
 
     QSize sizeHint() const override;
 

@@ -3,6 +3,7 @@
 #include "document/Exceptions.h"
 #include "document/TMemoStrings.h"
 #include "document/input/MemoAccessible.h"
+#include "document/input/MemoAnnouncer.h"
 #include "document/input/MemoClipboard.h"
 #include "document/input/MemoContextMenu.h"
 #include "document/input/MemoEditing.h"
@@ -67,6 +68,7 @@ TMemo::TMemo(QWidget* parent)
       editing_(std::make_unique<MemoEditing>(document_, *motion_)),
       mouse_(std::make_unique<MemoMouse>(static_cast<MemoHost&>(*this))),
       offsets_(std::make_unique<MemoOffsets>(document_.Buffer())),
+      announcer_(std::make_unique<MemoAnnouncer>(static_cast<MemoHost&>(*this))),
       scrollBar_(std::make_unique<MemoScrollBar>(
           OwnVerticalBar(*this), *viewport(), *view_,
           [this](const std::function<void()>& work) { Guarded(work); })),
@@ -81,9 +83,11 @@ TMemo::TMemo(QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     document_.changed = [this](const MemoChange& change) { Edited(change); };
-    document_.reset = [this] { TextReplaced(); };
+    document_.reset = [this](qsizetype removedUnits) { TextReplaced(removedUnits); };
     document_.selectionChanged = [this] { SelectionChanged(); };
-    document_.recordsRemoved = [] { return QAccessible::isActive(); };
+    document_.removedToRecord = [] {
+        return QAccessible::isActive() ? MemoAnnouncer::Cap : qsizetype(0);
+    };
     scrollBar_->Sync();
 }
 
@@ -133,14 +137,14 @@ void TMemo::SetText(IndexedText text) {
     document_.Assign(std::move(text));
 }
 
-void TMemo::TextReplaced() {
+void TMemo::TextReplaced(qsizetype removedUnits) {
     editing_->Forget();
     motion_->ForgetColumn();
     layout_->SetPreedit({});
     layout_->Reset();
     view_->Reset();
-    offsets_->Edited(0);
     repaint_->Whole();
+    announcer_->Replaced(removedUnits);
     Refresh();
 }
 
@@ -269,14 +273,13 @@ void TMemo::Edited(const MemoChange& change) {
     layout_->Edited(change);
     view_->Edited(change.pos, change.removed, change.inserted);
     repaint_->Edited(change.pos, change.removed, change.inserted);
-    offsets_->Edited(change.pos);
-    AnnounceEdit(*this, change.pos, change.removedBytes, change.inserted);
+    announcer_->Edited(change.pos, change.removedBytes, change.inserted);
     emit Change();
 }
 
 void TMemo::SelectionChanged() {
     RestartCaret();
-    AnnounceSelection(*this);
+    announcer_->SelectionChanged();
     if (!mouse_->Dragging())
         PublishPrimary();
     UpdateChanged();
@@ -371,6 +374,14 @@ QRect TMemo::CaretRect() {
 
 QRect TMemo::CaretRectAt(qsizetype pos) {
     return view_->CaretRect(pos);
+}
+
+qsizetype TMemo::CharacterAt(QPoint point) {
+    return document_.Snap(view_->CharacterAt(point));
+}
+
+QRect TMemo::CharacterRectAt(qsizetype pos) {
+    return view_->CharacterRect(pos);
 }
 
 void TMemo::ShowPos(qsizetype pos) {

@@ -19,6 +19,7 @@ class MemoMouse;
 class MemoScrollBar;
 class MemoRepaint;
 struct MemoMarks;
+class MemoAnnouncer;
 struct MemoKey;
 
 // The text area: a multi-line editor whose document is bytes. It coordinates
@@ -66,6 +67,8 @@ public:
     qsizetype PosAt(QPoint point) override;
     QRect CaretRect() override;
     QRect CaretRectAt(qsizetype pos) override;
+    qsizetype CharacterAt(QPoint point) override;
+    QRect CharacterRectAt(qsizetype pos) override;
     int RowHeight() const override;
     MemoLayout& Layout() override { return *layout_; }
     const TextBuffer& Buffer() const override { return document_.Buffer(); }
@@ -123,7 +126,7 @@ private:
     // The edit menu below the caret, as the keyboard opens it.
     void ShowContextMenuAtCaret();
     void Edited(const MemoChange& change);
-    void TextReplaced();
+    void TextReplaced(qsizetype removedUnits);
     void SelectionChanged();
     void PublishPrimary();
     void Refresh();
@@ -140,6 +143,7 @@ private:
     std::unique_ptr<MemoEditing> editing_;
     std::unique_ptr<MemoMouse> mouse_;
     std::unique_ptr<MemoOffsets> offsets_;
+    std::unique_ptr<MemoAnnouncer> announcer_;
     std::unique_ptr<MemoScrollBar> scrollBar_;
     std::unique_ptr<MemoRepaint> repaint_;
     FailureHandler failureHandler_;

@@ -30,13 +30,22 @@ public:
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
+    // Read from the lines around the offset, not from the whole text.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int* startOffset, int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int* startOffset, int* endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override;
 
 private:
     MemoHost& Memo() const { return memo_; }
+    // What one of the three reads finds in a stretch of text.
+    using Read = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*,
+                                                       int*) const;
+    bool OutsideText(int offset, int* startOffset, int* endOffset) const;
+    QString ReadAround(Read read, int offset, QAccessible::TextBoundaryType boundaryType,
+                       int* startOffset, int* endOffset) const;
 
     MemoHost& memo_;
 };
-
-// Tells assistive technology about caret, selection and text changes.
-void AnnounceSelection(MemoHost& memo);
-void AnnounceEdit(MemoHost& memo, qsizetype pos, const QByteArray& removed, qsizetype inserted);

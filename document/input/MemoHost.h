@@ -45,6 +45,9 @@ public:
     virtual qsizetype PosAt(QPoint point) = 0;
     virtual QRect CaretRect() = 0;
     virtual QRect CaretRectAt(qsizetype pos) = 0;
+    // The character drawn under a point, and the box of the one at pos.
+    virtual qsizetype CharacterAt(QPoint point) = 0;
+    virtual QRect CharacterRectAt(qsizetype pos) = 0;
     // Scrolls so that pos is visible.
     virtual void ShowPos(qsizetype pos) = 0;
     virtual void ScrollRows(qsizetype rows) = 0;

@@ -70,6 +70,15 @@ QString ToClipboardText(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
     for (qsizetype pos = 0; pos < bytes.size();) {
+        // Runs of ASCII but CR go over whole: most text is such runs.
+        qsizetype run = pos;
+        while (run < bytes.size() && uchar(bytes[run]) < AsciiEnd && bytes[run] != '\r')
+            ++run;
+        if (run > pos) {
+            text += QLatin1StringView(bytes.data() + pos, run - pos);
+            pos = run;
+            continue;
+        }
         if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') {
             text += QLatin1Char('\n');
             pos += CrLf::Length;

@@ -28,8 +28,8 @@ void MemoDocument::Replace(qsizetype pos, qsizetype length, QByteArrayView bytes
     const qsizetype firstLine = buffer_.LineOf(near(pos - 1));
     const qsizetype oldLastLine = buffer_.LineOf(near(pos + length + 1));
     QByteArray removed;
-    if (length > 0 && recordsRemoved && recordsRemoved())
-        removed = buffer_.Slice(pos, length);
+    if (length > 0 && removedToRecord)
+        removed = buffer_.Slice(pos, std::min(length, removedToRecord()));
     buffer_.Replace(pos, length, bytes);
     ++revision_;
     const qsizetype after = pos + bytes.size();
@@ -43,11 +43,12 @@ void MemoDocument::Replace(qsizetype pos, qsizetype length, QByteArrayView bytes
 }
 
 void MemoDocument::Assign(IndexedText text) {
+    const qsizetype removedUnits = buffer_.UnitsTo(buffer_.Size());
     buffer_.Assign(std::move(text));
     ++revision_;
     selection_ = {};
     if (reset)
-        reset();
+        reset(removedUnits);
     if (selectionChanged)
         selectionChanged();
 }

@@ -23,7 +23,7 @@ struct MemoChange {
     qsizetype firstLine;
     qsizetype oldLastLine;
     qsizetype newLastLine;
-    // The removed bytes, kept only when recordsRemoved asks for them.
+    // The first removed bytes, as many as removedToRecord asks for.
     QByteArray removedBytes;
 };
 
@@ -51,10 +51,11 @@ public:
     qsizetype Snap(qsizetype pos) const;
 
     std::function<void(const MemoChange&)> changed;
-    // The whole text was replaced.
-    std::function<void()> reset;
+    // The whole text was replaced; the old one had this many accessible
+    // units (TextUnits).
+    std::function<void(qsizetype removedUnits)> reset;
     std::function<void()> selectionChanged;
-    std::function<bool()> recordsRemoved;
+    std::function<qsizetype()> removedToRecord;
 
 private:
     TextBuffer buffer_;

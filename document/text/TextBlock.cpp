@@ -1,5 +1,7 @@
 #include "document/text/TextBlock.h"
 
+#include "document/text/TextUnits.h"
+
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,6 +22,7 @@ void ScanByte(const char* data, qsizetype at, qsizetype size, Edges edges,
               std::vector<quint32>& found, TextBlockScan& scan) {
     const bool crBefore = at > 0 ? data[at - 1] == '\r' : edges.crBefore;
     const bool lfAfter = at + 1 < size ? data[at + 1] == '\n' : edges.lfAfter;
+    scan.beyondAscii |= uchar(data[at]) >= 0x80;
     switch (data[at]) {
     case '\n':
         if (crBefore)
@@ -53,8 +56,10 @@ qsizetype ScanWide(const char* data, qsizetype at, qsizetype size, std::vector<q
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
     };
     const auto mask = [](__m128i bytes) { return unsigned(_mm_movemask_epi8(bytes)); };
+    __m128i seen = _mm_setzero_si128();
     for (; size - at > Lanes; at += Lanes) {
         const __m128i current = load(at);
+        seen = _mm_or_si128(seen, current);
         const __m128i isLf = _mm_cmpeq_epi8(current, lf);
         const __m128i isCr = _mm_cmpeq_epi8(current, cr);
         const __m128i isNul = _mm_cmpeq_epi8(current, nul);
@@ -72,6 +77,7 @@ qsizetype ScanWide(const char* data, qsizetype at, qsizetype size, std::vector<q
         if (const unsigned nuls = mask(isNul); nuls && scan.firstNul < 0)
             scan.firstNul = at + __builtin_ctz(nuls);
     }
+    scan.beyondAscii |= mask(seen) != 0;
     return at;
 }
 #else
@@ -114,4 +120,8 @@ std::vector<quint32> TextBlock::BreaksWith(bool crBefore) const {
         mended.push_back(1);
     mended.insert(mended.end(), breaks.begin() + (hadFirst ? 1 : 0), breaks.end());
     return mended;
+}
+
+void TextBlock::CountUnits(QByteArrayView before, QByteArrayView after) {
+    units = TextUnits::Count(TextUnits::Framed(Bytes(), before, after));
 }

@@ -10,6 +10,9 @@ struct TextBlockScan {
     qsizetype firstNul = -1;
     // CRs without an LF behind them and LFs without a CR before them.
     qsizetype loneBreaks = 0;
+    // Whether a byte beyond ASCII was seen: without one, every byte but the
+    // LF of a CR LF is a character of its own.
+    bool beyondAscii = false;
 };
 
 // A piece of the text: a slice of a byte store that is never written once
@@ -22,9 +25,14 @@ struct TextBlock {
     // The offset after the LF of each CR LF pair whose LF lies in this
     // block; its CR may be the last byte of the block before.
     std::vector<quint32> breaks;
-    // Kept by the text: where the block starts and the breaks before it.
+    // The accessible units of the characters that start in the block
+    // (TextUnits).
+    qsizetype units = 0;
+    // Kept by the text: where the block starts, the breaks and the units
+    // before it.
     qsizetype start = 0;
     qsizetype linesBefore = 0;
+    qsizetype unitsBefore = 0;
 
     const char* Data() const { return store.constData() + offset; }
     QByteArrayView Bytes() const { return {Data(), size}; }
@@ -38,6 +46,9 @@ struct TextBlock {
     // lfAfter: the byte after it an LF. Throws std::bad_alloc, leaving them
     // as they were.
     TextBlockScan Index(bool crBefore, bool lfAfter = false);
+    // Counts the units anew; before and after: the bytes around the block,
+    // of which the nearest TextUnits::Reach count.
+    void CountUnits(QByteArrayView before, QByteArrayView after);
     // Whether the breaks agree with a new byte before the block, and their
     // mended form when they do not.
     bool BreaksAgree(bool crBefore) const;

@@ -2,6 +2,9 @@
 
 #include "document/Exceptions.h"
 #include "document/text/Parallel.h"
+#include "document/text/TextUnits.h"
+
+#include <algorithm>
 
 #include <new>
 
@@ -10,13 +13,28 @@ namespace {
 constexpr qsizetype BlocksPerThread = 64;
 
 // The blocks lie in order in one store, so a block's offset from the first
-// one is its place in the text.
+// one is its place in the text, and the bytes around it lie beside it.
 TextBlockScan IndexRange(std::vector<TextBlock>& blocks, size_t from, size_t to) {
     TextBlockScan found;
+    if (from >= to)
+        return found;
+    const char* first = blocks.front().Data();
+    const char* end = blocks.back().Data() + blocks.back().size;
     for (size_t at = from; at < to; ++at) {
         const bool crBefore = at > 0 && blocks[at - 1].Last() == '\r';
         const bool lfAfter = at + 1 < blocks.size() && blocks[at + 1].Data()[0] == '\n';
         const TextBlockScan scan = blocks[at].Index(crBefore, lfAfter);
+        TextBlock& block = blocks[at];
+        if (scan.beyondAscii) {
+            const char* data = block.Data();
+            const char* after = data + block.size;
+            const qsizetype before = std::min<qsizetype>(TextUnits::Reach, data - first);
+            block.CountUnits(
+                QByteArrayView(data - before, before),
+                QByteArrayView(after, std::min<qsizetype>(TextUnits::Reach, end - after)));
+        } else {
+            block.units = block.size - qsizetype(block.breaks.size());
+        }
         if (found.firstNul < 0 && scan.firstNul >= 0)
             found.firstNul = blocks[at].offset - blocks.front().offset + scan.firstNul;
         found.loneBreaks += scan.loneBreaks;

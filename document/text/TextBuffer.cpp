@@ -3,6 +3,7 @@
 #include "document/Exceptions.h"
 #include "document/text/CrLf.h"
 #include "document/text/TextBlockIndexing.h"
+#include "document/text/TextUnits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +41,10 @@ struct TextBuffer::Impl {
     size_t BlockOfBreak(qsizetype number) const;
     bool CrBefore(size_t block) const { return block > 0 && blocks[block - 1].Last() == '\r'; }
     void CopyOut(qsizetype pos, qsizetype length, char* to) const;
+    // The block with the bytes of its neighbours that decide its units.
+    TextUnits::Frame FrameOf(size_t block) const;
+    // Counts the units of the blocks [from, to) anew.
+    void Recount(size_t from, size_t to);
     // Sets the places of the blocks from the given one on.
     void Renumber(size_t from);
 
@@ -127,19 +132,50 @@ void TextBuffer::Impl::CopyOut(qsizetype pos, qsizetype length, char* to) const 
     }
 }
 
+TextUnits::Frame TextBuffer::Impl::FrameOf(size_t block) const {
+    constexpr qsizetype Reach = TextUnits::Reach;
+    char before[Reach];
+    qsizetype got = 0;
+    for (size_t at = block; at > 0 && got < Reach; --at) {
+        const TextBlock& previous = blocks[at - 1];
+        const qsizetype take = std::min(Reach - got, previous.size);
+        std::memcpy(before + Reach - got - take, previous.Data() + previous.size - take,
+                    size_t(take));
+        got += take;
+    }
+    char after[Reach];
+    qsizetype gotAfter = 0;
+    for (size_t at = block + 1; at < blocks.size() && gotAfter < Reach; ++at) {
+        const qsizetype take = std::min(Reach - gotAfter, blocks[at].size);
+        std::memcpy(after + gotAfter, blocks[at].Data(), size_t(take));
+        gotAfter += take;
+    }
+    return TextUnits::Framed(blocks[block].Bytes(), QByteArrayView(before + Reach - got, got),
+                             QByteArrayView(after, gotAfter));
+}
+
+void TextBuffer::Impl::Recount(size_t from, size_t to) {
+    for (size_t at = from; at < to; ++at)
+        blocks[at].units = TextUnits::Count(FrameOf(at));
+}
+
 void TextBuffer::Impl::Renumber(size_t from) {
     qsizetype start = 0;
     qsizetype lines = 0;
+    qsizetype units = 0;
     if (from > 0) {
         const TextBlock& before = blocks[from - 1];
         start = before.start + before.size;
         lines = before.linesBefore + qsizetype(before.breaks.size());
+        units = before.unitsBefore + before.units;
     }
     for (size_t at = from; at < blocks.size(); ++at) {
         blocks[at].start = start;
         blocks[at].linesBefore = lines;
+        blocks[at].unitsBefore = units;
         start += blocks[at].size;
         lines += qsizetype(blocks[at].breaks.size());
+        units += blocks[at].units;
     }
     size = start;
     breaks = lines;
@@ -279,7 +315,15 @@ void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes)
         d.blocks.erase(at + std::ptrdiff_t(common), at + std::ptrdiff_t(replaced));
     if (plan.nextBreaks)
         d.blocks[plan.first + made].breaks = std::move(*plan.nextBreaks);
-    d.Renumber(plan.first);
+    // The units of the blocks within reach of the new bytes may change too.
+    size_t from = plan.first;
+    for (qsizetype reach = 0; from > 0 && reach < TextUnits::Reach; --from)
+        reach += d.blocks[from - 1].size;
+    size_t to = plan.first + made;
+    for (qsizetype reach = 0; to < d.blocks.size() && reach < TextUnits::Reach; ++to)
+        reach += d.blocks[to].size;
+    d.Recount(from, to);
+    d.Renumber(from);
     d.hint = plan.first;
 }
 
@@ -334,6 +378,32 @@ std::vector<QByteArrayView> TextBuffer::Pieces() const {
         previous = &block;
     }
     return pieces;
+}
+
+qsizetype TextBuffer::UnitsTo(qsizetype pos) const {
+    const Impl& d = *impl_;
+    Q_ASSERT(pos >= 0 && pos <= d.size);
+    if (d.blocks.empty())
+        return 0;
+    if (pos >= d.size)
+        return d.blocks.back().unitsBefore + d.blocks.back().units;
+    const size_t at = d.BlockAt(pos);
+    const TextBlock& block = d.blocks[at];
+    return block.unitsBefore + TextUnits::CountTo(d.FrameOf(at), pos - block.start);
+}
+
+// The first block's units before it are none, so a block is always found.
+qsizetype TextBuffer::PosOfUnits(qsizetype units) const {
+    const Impl& d = *impl_;
+    if (units <= 0 || d.blocks.empty())
+        return 0;
+    const auto after = std::upper_bound(
+        d.blocks.begin(), d.blocks.end(), units,
+        [](qsizetype at, const TextBlock& block) { return at < block.unitsBefore; });
+    const size_t at = size_t(after - d.blocks.begin()) - 1;
+    const TextBlock& block = d.blocks[at];
+    const qsizetype found = TextUnits::Find(d.FrameOf(at), units - block.unitsBefore);
+    return found < 0 ? d.size : block.start + found;
 }
 
 qsizetype TextBuffer::LineCount() const {

@@ -66,6 +66,13 @@ public:
     qsizetype LineEnd(qsizetype line) const;
     qsizetype LineOf(qsizetype pos) const;
 
+    // Accessible units (TextUnits): those of the characters that end at or
+    // before pos, and the first character boundary with at least `units`
+    // before it, or Size() past the last one. Found from the blocks' counts,
+    // in time that does not grow with the text.
+    qsizetype UnitsTo(qsizetype pos) const;
+    qsizetype PosOfUnits(qsizetype units) const;
+
     // Bytes held for the text and the index together, for capacity checks.
     qsizetype MemoryUse() const;
 

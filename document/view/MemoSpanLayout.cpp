@@ -105,6 +105,34 @@ qreal MemoSpanLayout::XOf(qsizetype pos) const {
     return textLine.isValid() ? textLine.cursorToX(index) : 0;
 }
 
+qsizetype MemoSpanLayout::CharacterAtX(int row, qreal x) const {
+    const QTextLine textLine = layout_.lineAt(row);
+    const int index = textLine.xToCursor(x, QTextLine::CursorOnCharacter);
+    const int end = textLine.textStart() + textLine.textLength();
+    return index >= end && WrapsAfter(row) ? RowEnd(row) : PosOfIndex(index);
+}
+
+// A line break, or the end of the text, has no width.
+std::pair<qreal, qreal> MemoSpanLayout::CharacterXs(qsizetype pos) const {
+    const int index = LayoutIndex(pos);
+    const QTextLine textLine = layout_.lineForTextPosition(index);
+    if (!textLine.isValid())
+        return {0, 0};
+    const QString& text = layout_.text();
+    if (index >= text.size())
+        return {textLine.cursorToX(index), textLine.cursorToX(index)};
+    const int next = index + (text[index].isHighSurrogate() ? 2 : 1);
+    qreal from = textLine.cursorToX(index);
+    qreal to = textLine.cursorToX(next);
+    if (from == to) {
+        const int start =
+            layout_.isValidCursorPosition(index) ? index : layout_.previousCursorPosition(index);
+        from = textLine.cursorToX(start);
+        to = textLine.cursorToX(layout_.nextCursorPosition(start));
+    }
+    return std::minmax(from, to);
+}
+
 void MemoSpanLayout::Move(qsizetype lineShift, qsizetype byteShift) {
     span_.line += lineShift;
     span_.start += byteShift;

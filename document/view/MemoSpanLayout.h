@@ -26,6 +26,10 @@ public:
     qsizetype RowEnd(int row) const;
     qsizetype PosAtX(int row, qreal x) const;
     qreal XOf(qsizetype pos) const;
+    // The character drawn under x in a row, and the left and right of the
+    // box of the character at pos (the cluster's where it shares one).
+    qsizetype CharacterAtX(int row, qreal x) const;
+    std::pair<qreal, qreal> CharacterXs(qsizetype pos) const;
 
     // Index in the laid-out text, which holds the pre-edit text if any.
     int LayoutIndex(qsizetype pos) const;

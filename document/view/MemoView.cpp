@@ -107,12 +107,32 @@ std::optional<int> MemoView::RowY(const MemoRow& target) {
     return std::nullopt;
 }
 
-qsizetype MemoView::PosAt(QPoint point) {
+MemoRow MemoView::RowUnder(QPoint point) {
     const int rowHeight = layout_.Style().rowHeight;
     const int offset = point.y() - MemoStyle::MarginTop;
     const qsizetype rows = offset >= 0 ? offset / rowHeight : -((-offset - 1) / rowHeight) - 1;
-    const MemoRow row = layout_.Walk(TopRow(), rows);
+    return layout_.Walk(TopRow(), rows);
+}
+
+qsizetype MemoView::PosAt(QPoint point) {
+    const MemoRow row = RowUnder(point);
     return layout_.Get(row.span)->PosAtX(row.row, point.x() - MemoStyle::MarginLeft);
+}
+
+qsizetype MemoView::CharacterAt(QPoint point) {
+    const MemoRow row = RowUnder(point);
+    return layout_.Get(row.span)->CharacterAtX(row.row, point.x() - MemoStyle::MarginLeft);
+}
+
+QRect MemoView::CharacterRect(qsizetype pos) {
+    const MemoRow row = layout_.RowAt(pos);
+    const auto y = RowY(row);
+    if (!y)
+        return {};
+    const auto [from, to] = layout_.Get(row.span)->CharacterXs(pos);
+    const int left = qFloor(from);
+    return QRect(MemoStyle::MarginLeft + left, *y, std::max(1, qCeil(to) - left),
+                 layout_.Style().rowHeight);
 }
 
 QRect MemoView::CaretRect(qsizetype pos) {

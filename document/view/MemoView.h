@@ -33,6 +33,10 @@ public:
     qsizetype PosAt(QPoint point);
     // The caret's rectangle in viewport coordinates, or null when off-screen.
     QRect CaretRect(qsizetype pos);
+    // The character drawn under a point of the viewport, and the box of the
+    // one at pos (null when off-screen): what screen readers point at.
+    qsizetype CharacterAt(QPoint point);
+    QRect CharacterRect(qsizetype pos);
     // Viewport y of a row, when it is among the visible rows.
     std::optional<int> RowY(const MemoRow& row);
 
@@ -49,6 +53,7 @@ public:
     void ScrollToBarValue(int value);
 
 private:
+    MemoRow RowUnder(QPoint point);
     qsizetype ClampTop(qsizetype pos);
     bool LastPageKnown();
     qsizetype Scale() const;

@@ -18,6 +18,8 @@ private slots:
     void text_and_offsets_count_characters();
     void caret_and_selection_set_from_outside();
     void offsets_follow_edits();
+    void character_boxes_are_the_glyphs();
+    void text_around_an_offset_is_read_as_from_the_whole_text();
     void offsets_stop_at_the_limit_data();
     void offsets_stop_at_the_limit();
 
@@ -71,6 +73,106 @@ void MemoAccessibleTest::offsets_follow_edits() {
     Press(*memo_, "Ctrl+End");
     QCOMPARE(text->cursorPosition(), 8);
     QCOMPARE(text->text(0, 3), QStringLiteral("12a"));
+}
+
+// A screen reader's pointer, or a magnifier, follows the glyphs themselves.
+void MemoAccessibleTest::character_boxes_are_the_glyphs() {
+    Load(*memo_, "|iW\xc5\xbe.m\r\nWi");
+    QAccessibleTextInterface* text = Text();
+    QVERIFY(text);
+    const QFontMetricsF metrics(memo_->font());
+    const QString characters = QString::fromUtf8("iW\xc5\xbe.m\nWi");
+    QRect before;
+    for (int offset = 0; offset < characters.size(); ++offset) {
+        const QRect box = text->characterRect(offset);
+        QVERIFY(!box.isNull());
+        const bool lineBreak = characters[offset] == u'\n';
+        const bool rowStart = offset == 0 || characters[offset - 1] == u'\n';
+        if (!lineBreak)
+            QVERIFY2(std::abs(box.width() - metrics.horizontalAdvance(characters[offset])) <= 1.5,
+                     qPrintable(
+                         QStringLiteral("offset %1: %2 pixels wide").arg(offset).arg(box.width())));
+        if (rowStart) {
+            QVERIFY(before.isNull() || box.top() >= before.bottom());
+        } else {
+            QCOMPARE(box.top(), before.top());
+            QVERIFY(std::abs(box.left() - (before.right() + 1)) <= 1);
+        }
+        if (!lineBreak) {
+            for (const int x : {box.left() + 1, box.center().x(), box.right() - 1})
+                QCOMPARE(text->offsetAtPoint(QPoint(x, box.center().y())), offset);
+        }
+        before = box;
+    }
+    // Right of a row's last glyph is its line break.
+    const QRect last = text->characterRect(4);
+    QCOMPARE(text->offsetAtPoint(last.center() + QPoint(last.width() * 4, 0)), 5);
+}
+
+// Screen readers ask for the line, word or character at the caret on every
+// move; the lines around it give the same answers as the whole text.
+void MemoAccessibleTest::text_around_an_offset_is_read_as_from_the_whole_text() {
+    Load(*memo_, "First line. Two sentences!\r\n\xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd "
+                 "k\xc5\xaf\xc5\x88\r\n\r\n  spaced   words\r\nl|ast");
+    QAccessibleTextInterface* text = Text();
+    QVERIFY(text);
+    const QAccessible::TextBoundaryType boundaries[] = {
+        QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+        QAccessible::ParagraphBoundary, QAccessible::LineBoundary};
+    for (const QAccessible::TextBoundaryType boundary : boundaries) {
+        for (const int outside : {-2, -1, text->characterCount() + 1}) {
+            int start = 0, end = 0;
+            QCOMPARE(text->textAtOffset(outside, boundary, &start, &end), QString());
+            QCOMPARE(std::pair(start, end), std::pair(-1, -1));
+        }
+        for (int offset = 0; offset <= text->characterCount(); ++offset) {
+            int start = 0, end = 0, wholeStart = 0, wholeEnd = 0;
+            const auto same = [&](const QString& found, const QString& whole, const char* read) {
+                QVERIFY2(found == whole && start == wholeStart && end == wholeEnd,
+                         qPrintable(QStringLiteral("%1 at %2, boundary %3: %4 [%5, %6), whole "
+                                                   "text %7 [%8, %9)")
+                                        .arg(QLatin1String(read))
+                                        .arg(offset)
+                                        .arg(int(boundary))
+                                        .arg(found)
+                                        .arg(start)
+                                        .arg(end)
+                                        .arg(whole)
+                                        .arg(wholeStart)
+                                        .arg(wholeEnd)));
+            };
+            same(text->textBeforeOffset(offset, boundary, &start, &end),
+                 text->QAccessibleTextInterface::textBeforeOffset(offset, boundary, &wholeStart,
+                                                                  &wholeEnd),
+                 "before");
+            const bool atEnd = offset == text->characterCount();
+            if (!atEnd || boundary == QAccessible::CharBoundary)
+                same(text->textAtOffset(offset, boundary, &start, &end),
+                     text->QAccessibleTextInterface::textAtOffset(offset, boundary, &wholeStart,
+                                                                  &wholeEnd),
+                     "at");
+            same(text->textAfterOffset(offset, boundary, &start, &end),
+                 text->QAccessibleTextInterface::textAfterOffset(offset, boundary, &wholeStart,
+                                                                 &wholeEnd),
+                 "after");
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    // After the last word the caret is on it, and on the last line.
+    const int count = text->characterCount();
+    for (const auto boundary : {QAccessible::WordBoundary, QAccessible::LineBoundary}) {
+        int start = 0, end = 0;
+        QCOMPARE(text->textAtOffset(count, boundary, &start, &end), QStringLiteral("last"));
+        QCOMPARE(std::pair(start, end), std::pair(count - 4, count));
+    }
+    Load(*memo_, "|");
+    for (const QAccessible::TextBoundaryType boundary : boundaries) {
+        int start = 0, end = 0;
+        QCOMPARE(text->textAtOffset(0, boundary, &start, &end), QString());
+        QCOMPARE(text->textBeforeOffset(0, boundary, &start, &end), QString());
+        QCOMPARE(text->textAfterOffset(0, boundary, &start, &end), QString());
+    }
 }
 
 // Offsets are ints; a text of more characters than an int counts is read up

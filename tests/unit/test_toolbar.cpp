@@ -4,6 +4,7 @@
 #include "controls/TImageList.h"
 #include "controls/TToolBar.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -85,6 +86,38 @@ private slots:
             QCOMPARE(b.buttons[i]->pos(), QPoint(ExpectedLefts[i], 4));
             QVERIFY(b.buttons[i]->isVisible());
         }
+    }
+
+    // Their captions are never shown, so screen readers hear the menu item's.
+    void screenReadersHearTheMenuItemsCaptions() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The menu gives its items their access keys as it opens.
+        emit form.Soubor1->aboutToShow();
+        QVERIFY(form.novy1->text().contains(u'&'));
+        const std::pair<TToolButton*, QString> named[] = {
+            {form.ToolButton1, QStringLiteral("Nov\u00fd")},
+            {form.ToolButton2, QStringLiteral("Otev\u0159\u00edt")},
+            {form.ToolButton3, QStringLiteral("Ulo\u017eit")},
+            {form.ToolButton5, QStringLiteral("Kop\u00edrovat")},
+            {form.ToolButton6, QStringLiteral("Vyjmout")},
+            {form.ToolButton7, QStringLiteral("Vlo\u017eit")},
+        };
+        for (const auto& [button, name] : named) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(face);
+            QCOMPARE(face->role(), QAccessible::Button);
+            QCOMPARE(face->text(QAccessible::Name), name);
+            QVERIFY(face->actionInterface());
+            QVERIFY(face->actionInterface()->actionNames().contains(
+                QAccessibleActionInterface::pressAction()));
+            QVERIFY(button->toolTip().isEmpty());
+        }
+        QAccessibleInterface* gap = QAccessible::queryAccessibleInterface(form.ToolButton4);
+        QVERIFY(gap);
+        QCOMPARE(gap->role(), QAccessible::Separator);
+        QVERIFY(!gap->actionInterface() || gap->actionInterface()->actionNames().isEmpty());
     }
 
     void buttonsTakeNoFocus() {
