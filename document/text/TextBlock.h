@@ -16,12 +16,20 @@ struct TextBlockScan {
 // made, so that blocks can share it (the loaded file, a large paste), with
 // the line breaks that end in the piece and its place in the whole text.
 struct TextBlock {
+    // The index keeps one count per window of this many bytes rather than
+    // an offset per break, so that a text of short lines costs no more than
+    // a thirtieth of its size; a scan of one window finds a break again.
+    static constexpr qsizetype Window = 128;
+
     QByteArray store;
     qsizetype offset = 0;
     qsizetype size = 0;
-    // The offset after the LF of each CR LF pair whose LF lies in this
-    // block; its CR may be the last byte of the block before.
-    std::vector<quint32> breaks;
+    // The breaks (CR LF pairs whose LF lies in this block; its CR may be the
+    // last byte of the block before) that end before each window's start.
+    std::vector<quint32> breaksBefore;
+    qsizetype breaks = 0;
+    // Whether the byte before the block is a CR, pairing with a leading LF.
+    bool crBefore = false;
     // Kept by the text: where the block starts and the breaks before it.
     qsizetype start = 0;
     qsizetype linesBefore = 0;
@@ -38,8 +46,12 @@ struct TextBlock {
     // lfAfter: the byte after it an LF. Throws std::bad_alloc, leaving them
     // as they were.
     TextBlockScan Index(bool crBefore, bool lfAfter = false);
-    // Whether the breaks agree with a new byte before the block, and their
-    // mended form when they do not.
+    // The offset after the LF of the break of this number, from 0.
+    qsizetype BreakEnd(qsizetype number) const;
+    // How many breaks end at or before the offset.
+    qsizetype BreaksUpTo(qsizetype offset) const;
+    // Whether the breaks agree with a new byte before the block, and the
+    // block as it is with that byte. Throws std::bad_alloc.
     bool BreaksAgree(bool crBefore) const;
-    std::vector<quint32> BreaksWith(bool crBefore) const;
+    TextBlock WithCrBefore(bool crBefore) const;
 };

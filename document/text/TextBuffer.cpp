@@ -18,8 +18,8 @@ struct Rewrite {
     size_t first = 0;
     size_t end = 0;
     std::vector<TextBlock> blocks;
-    // The next block's breaks, where the edit changed the byte before it.
-    std::optional<std::vector<quint32>> nextBreaks;
+    // The next block, where the edit changed the byte before it.
+    std::optional<TextBlock> next;
 };
 } // namespace
 
@@ -133,13 +133,13 @@ void TextBuffer::Impl::Renumber(size_t from) {
     if (from > 0) {
         const TextBlock& before = blocks[from - 1];
         start = before.start + before.size;
-        lines = before.linesBefore + qsizetype(before.breaks.size());
+        lines = before.linesBefore + before.breaks;
     }
     for (size_t at = from; at < blocks.size(); ++at) {
         blocks[at].start = start;
         blocks[at].linesBefore = lines;
         start += blocks[at].size;
-        lines += qsizetype(blocks[at].breaks.size());
+        lines += blocks[at].breaks;
     }
     size = start;
     breaks = lines;
@@ -244,7 +244,7 @@ void TextBuffer::Impl::Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed,
             crBefore = block.Last() == '\r';
         }
         if (plan.end < blocks.size() && !blocks[plan.end].BreaksAgree(crBefore))
-            plan.nextBreaks = blocks[plan.end].BreaksWith(crBefore);
+            plan.next = blocks[plan.end].WithCrBefore(crBefore);
     } catch (const std::bad_alloc&) {
         Raise<EOutOfMemory>();
     }
@@ -277,8 +277,8 @@ void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes)
                         std::make_move_iterator(plan.blocks.end()));
     else
         d.blocks.erase(at + std::ptrdiff_t(common), at + std::ptrdiff_t(replaced));
-    if (plan.nextBreaks)
-        d.blocks[plan.first + made].breaks = std::move(*plan.nextBreaks);
+    if (plan.next)
+        d.blocks[plan.first + made] = std::move(*plan.next);
     d.Renumber(plan.first);
     d.hint = plan.first;
 }
@@ -345,7 +345,7 @@ qsizetype TextBuffer::LineStart(qsizetype line) const {
     if (line == 0)
         return 0;
     const TextBlock& block = impl_->blocks[impl_->BlockOfBreak(line - 1)];
-    return block.start + block.breaks[size_t(line - 1 - block.linesBefore)];
+    return block.start + block.BreakEnd(line - 1 - block.linesBefore);
 }
 
 qsizetype TextBuffer::LineEnd(qsizetype line) const {
@@ -359,9 +359,7 @@ qsizetype TextBuffer::LineOf(qsizetype pos) const {
     if (pos >= d.size)
         return d.breaks;
     const TextBlock& block = d.blocks[d.BlockAt(pos)];
-    const auto after =
-        std::upper_bound(block.breaks.begin(), block.breaks.end(), quint32(pos - block.start));
-    return block.linesBefore + qsizetype(after - block.breaks.begin());
+    return block.linesBefore + block.BreaksUpTo(pos - block.start);
 }
 
 // Each store is counted once, however many blocks share it.
@@ -371,7 +369,7 @@ qsizetype TextBuffer::MemoryUse() const {
     qsizetype use = qsizetype(d.blocks.capacity() * sizeof(TextBlock));
     for (const TextBlock& block : d.blocks) {
         stores.emplace_back(block.store.constData(), block.store.capacity());
-        use += qsizetype(block.breaks.capacity() * sizeof(quint32));
+        use += qsizetype(block.breaksBefore.capacity() * sizeof(quint32));
     }
     std::sort(stores.begin(), stores.end());
     stores.erase(std::unique(stores.begin(), stores.end()), stores.end());

@@ -242,14 +242,15 @@ void MemoClipboardTest::paste_beyond_the_memory_left_changes_nothing() {
     QCOMPARE(end.output, Refused);
 }
 
-// Empty lines take four bytes each in the line index; when that memory
-// cannot be had, the paste is refused as quietly, with nothing half done.
+// The pasted lines are cut into blocks, each with its line breaks counted;
+// when the memory for that list cannot be had, the paste is refused as
+// quietly, with nothing half done.
 void MemoClipboardTest::paste_whose_line_index_cannot_be_had_changes_nothing() {
-    const QByteArray lines = QByteArray("\r\n").repeated(4 * TextBuffer::BlockSize);
+    const QByteArray lines = QByteArray("\r\n").repeated(128 * TextBuffer::BlockSize);
     MemoClipboard::Put(QClipboard::Clipboard, [lines] { return lines; });
     SelectTypedText(*memo_);
     QVERIFY(memo_->CanHold(memo_->TextLength() + lines.size()));
-    failingNewFrom = TextBuffer::BlockSize;
+    failingNewFrom = 128 * sizeof(TextBlock);
     QByteArray report;
     try {
         report = PastedAndUndone(*memo_);

@@ -348,6 +348,36 @@ private slots:
         QCOMPARE(buffer.Range(middle - 1, 4, scratch), QByteArrayView("x\r\nx"));
     }
 
+    // However short the lines, the index takes a small share of the text,
+    // and every line is still found where it starts.
+    void shortLinesKeepASmallIndex_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("empty lines") << QByteArray("\r\n");
+        QTest::newRow("one character") << QByteArray("a\r\n");
+        QTest::newRow("three characters") << QByteArray("abc\r\n");
+        QTest::newRow("lone breaks between") << QByteArray("\n\r\r\n");
+        QTest::newRow("a pair across every other window") << QByteArray(127, 'x') + "\r\n";
+    }
+
+    void shortLinesKeepASmallIndex() {
+        QFETCH(QByteArray, line);
+        const qsizetype size = 4 * TextBuffer::BlockSize + 77;
+        std::string model;
+        while (qsizetype(model.size()) < size)
+            model.append(line.constData(), size_t(line.size()));
+        model.resize(size_t(size));
+        TextBuffer buffer;
+        buffer.Assign(QByteArray(model.data(), size));
+        QVERIFY(buffer.MemoryUse() < size + size / 16);
+        EditSource source(1);
+        const std::string wrong = Mismatch(buffer, model, source, false);
+        QVERIFY2(wrong.empty(), wrong.c_str());
+        buffer.Insert(TextBuffer::BlockSize + 5, "\r");
+        model.insert(size_t(TextBuffer::BlockSize + 5), "\r");
+        const std::string edited = Mismatch(buffer, model, source, true);
+        QVERIFY2(edited.empty(), edited.c_str());
+    }
+
     void editsLeaveASharedAssignedTextAlone() {
         const QByteArray kept("one\r\ntwo");
         TextBuffer buffer;
