@@ -25,8 +25,11 @@ void MemoEditing::Type(const QByteArray& bytes) {
          bytes);
 }
 
+// The edit makes a new store of the bytes with the blocks at its two ends,
+// and indexes it.
 bool MemoEditing::Fits(qsizetype bytes) const {
-    return MemoCanHold(document_.Buffer().Size() + bytes);
+    constexpr qint64 EndBlocks = 4 * TextBuffer::BlockSize;
+    return MemoCanTake(qint64(bytes) + EndBlocks + MemoIndexBytes(bytes));
 }
 
 bool MemoEditing::Paste(const QByteArray& bytes) {
@@ -42,7 +45,8 @@ bool MemoEditing::PasteAt(qsizetype pos, const QByteArray& bytes) {
 // that runs out there refuses the paste. A failure after the change is
 // reported like any other.
 bool MemoEditing::PasteOver(qsizetype pos, qsizetype length, const QByteArray& bytes) {
-    if (!Fits(bytes.size()))
+    // The replaced bytes are kept for undo.
+    if (!Fits(bytes.size() + length))
         return false;
     const quint64 revision = document_.Revision();
     try {

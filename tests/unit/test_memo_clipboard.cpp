@@ -204,8 +204,8 @@ void MemoClipboardTest::bytes_survive_copy_and_paste_between_text_areas() {
 void MemoClipboardTest::paste_beyond_the_memory_left_changes_nothing_data() {
     QTest::addColumn<bool>("converted");
     QTest::addColumn<qsizetype>("size");
-    // The limit leaves Headroom, of which the text and a quarter of it for
-    // its index may take half.
+    // The limit leaves Headroom, of which the text and its index may take
+    // all but the reserve.
     QTest::newRow("text too large to be converted") << false << 40 * MiB;
     // Qt's clipboard can hold UTF-8 that becomes text only when asked for.
     QTest::newRow("UTF-8 whose conversion runs out of memory") << true << 50 * MiB;
@@ -249,7 +249,7 @@ void MemoClipboardTest::paste_whose_line_index_cannot_be_had_changes_nothing() {
     const QByteArray lines = QByteArray("\r\n").repeated(128 * TextBuffer::BlockSize);
     MemoClipboard::Put(QClipboard::Clipboard, [lines] { return lines; });
     SelectTypedText(*memo_);
-    QVERIFY(memo_->CanHold(memo_->TextLength() + lines.size()));
+    QVERIFY(memo_->CanTake(lines.size()));
     failingNewFrom = 128 * sizeof(TextBlock);
     QByteArray report;
     try {
