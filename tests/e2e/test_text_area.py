@@ -1,6 +1,7 @@
 """The text area on the real window: typing, selecting with the mouse, undo,
 the context menu, Tab, the clipboard and the primary selection."""
 import os
+import signal
 import subprocess
 import sys
 
@@ -180,6 +181,36 @@ def test_middle_click_pastes_the_primary_selection(desktop):
     desktop.click(600, row_y(desktop, 0), button=2)
     wait_for_text(desktop, b"start PRIMARY")
 
+
+
+def test_a_clipboard_owner_that_never_answers_costs_one_wait(desktop):
+    """A program that takes the clipboard and then never answers (a stopped
+    xclip): the first paste waits for it once and pastes nothing; the context
+    menu and the pastes after it ask it no more, so the keys behind them come
+    through at once; once the clipboard changes hands, paste works again."""
+    desktop.start()
+    desktop.type("kept")
+    owner = subprocess.Popen(["xclip", "-i", "-quiet", "-selection", "clipboard"],
+                             env=desktop.env, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        owner.stdin.write(b"never pasted")
+        owner.stdin.close()
+        wait_until(lambda: desktop.clipboard() == b"never pasted", what="xclip owning it")
+        os.kill(owner.pid, signal.SIGSTOP)
+        desktop.key("ctrl+v")
+        desktop.type(" x")
+        keys_handled(desktop)
+        desktop.key("ctrl+v", "shift+Insert")
+        desktop.type(" y")
+        keys_handled(desktop)
+    finally:
+        os.kill(owner.pid, signal.SIGCONT)
+        owner.kill()
+        owner.wait()
+    desktop.set_clipboard(b" pasted")
+    desktop.key("ctrl+v")
+    wait_for_text(desktop, b"kept x y pasted")
 
 
 def mapped_memory(pid):

@@ -53,6 +53,30 @@ QByteArray PastedAndUndone(TMemo& memo) {
     return pasted + "\nfailures: [" + failures + "]\n" + Show(memo);
 }
 
+// A clipboard owner that never answers: every question to it costs the
+// clipboard's whole wait and learns nothing.
+class SilentOwner : public QMimeData {
+public:
+    explicit SilentOwner(int& asked) : asked_(asked) {}
+    QStringList formats() const override {
+        ++asked_;
+        return {};
+    }
+    bool hasFormat(const QString&) const override {
+        ++asked_;
+        return false;
+    }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override {
+        ++asked_;
+        return {};
+    }
+
+private:
+    int& asked_;
+};
+
 // What PastedAndUndone reports of a paste refused without a word.
 const QByteArray Refused = "ab^cd|e\nfailures: []\nab|e";
 } // namespace
@@ -85,6 +109,7 @@ private slots:
     void paste_data();
     void paste();
     void paste_without_text_changes_nothing();
+    void an_owner_that_never_answers_is_asked_once();
     void clipboard_keys_data();
     void clipboard_keys();
     void bytes_survive_copy_and_paste_between_text_areas();
@@ -166,6 +191,24 @@ void MemoClipboardTest::paste_without_text_changes_nothing() {
     memo_->PasteFromClipboard();
     QCOMPARE(Show(*memo_), QByteArray("a^b|c"));
     QVERIFY(!memo_->CanUndo());
+}
+
+// Pastes, the menu's question whether there is anything to paste and more
+// pastes wait for a silent owner once; when the clipboard changes hands,
+// its new owner is asked again.
+void MemoClipboardTest::an_owner_that_never_answers_is_asked_once() {
+    int asked = 0;
+    clipboard()->setMimeData(new SilentOwner(asked));
+    Load(*memo_, "ab|");
+    Press(*memo_, "Ctrl+V");
+    QVERIFY(!memo_->CanPaste());
+    Press(*memo_, "Shift+Ins");
+    memo_->PasteFromClipboard();
+    QCOMPARE(asked, 1);
+    QCOMPARE(Show(*memo_), QByteArray("ab|"));
+    clipboard()->setText(QStringLiteral("cd"));
+    Press(*memo_, "Ctrl+V");
+    QCOMPARE(Show(*memo_), QByteArray("abcd|"));
 }
 
 void MemoClipboardTest::clipboard_keys_data() {
