@@ -9,6 +9,7 @@
 
 namespace {
 const QString PlainText = QStringLiteral("text/plain");
+const QString Utf8Text = QStringLiteral("text/plain;charset=utf-8");
 } // namespace
 
 QString MemoMimeData::BytesFormat() {
@@ -81,12 +82,17 @@ std::optional<QByteArray> Taken(QClipboard::Mode mode, const Fits& fits) {
             bytes.truncate(nul);
         return bytes;
     }
+    // UTF-8 as it came is one copy less than Qt's text made of it.
+    if (formats.contains(Utf8Text)) {
+        QByteArray utf8 = data->data(Utf8Text);
+        if (!fits(DisplayCharset::DocumentLength(utf8)))
+            return std::nullopt;
+        return DisplayCharset::Utf8ForDocument(std::move(utf8));
+    }
     if (!formats.contains(PlainText))
         return std::nullopt;
     const QString text = data->text();
-    // Each UTF-16 unit before a NUL becomes one byte at least.
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (!fits(nul < 0 ? text.size() : nul))
+    if (!fits(DisplayCharset::DocumentLength(text)))
         return std::nullopt;
     return DisplayCharset::EncodeForDocument(text);
 }

@@ -48,8 +48,11 @@ struct TextBuffer::Impl {
     Rewrite Region(qsizetype pos, qsizetype removed, qsizetype inserted) const;
     qsizetype RegionStart(const Rewrite& plan) const;
     qsizetype RegionEnd(const Rewrite& plan) const;
-    // The new blocks of the region, cut and indexed.
-    void Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed, QByteArrayView bytes) const;
+    // The new blocks of the region, cut and indexed; shared, when given, is
+    // the store of bytes.
+    void Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed, QByteArrayView bytes,
+                 const QByteArray* shared) const;
+    void Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes, const QByteArray* shared);
 };
 
 namespace {
@@ -227,17 +230,32 @@ qsizetype TextBuffer::Impl::RegionEnd(const Rewrite& plan) const {
 
 // bytes may lie in the region's own stores, which nothing here changes.
 void TextBuffer::Impl::Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed,
-                               QByteArrayView bytes) const {
+                               QByteArrayView bytes, const QByteArray* shared) const {
     const qsizetype start = RegionStart(plan);
     const qsizetype end = RegionEnd(plan);
-    QByteArray content = NewBytes(end - start - removed + bytes.size());
-    char* to = content.data();
-    CopyOut(start, pos - start, to);
-    if (!bytes.isEmpty())
-        std::memcpy(to + (pos - start), bytes.data(), size_t(bytes.size()));
-    CopyOut(pos + removed, end - pos - removed, to + (pos - start) + bytes.size());
+    std::vector<QByteArray> parts;
     try {
-        plan.blocks = Cut(content, blockSize);
+        if (shared) {
+            // The bytes of the region before and after the shared ones.
+            parts.resize(3);
+            parts[0] = NewBytes(pos - start);
+            CopyOut(start, pos - start, parts[0].data());
+            parts[1] = *shared;
+            parts[2] = NewBytes(end - pos - removed);
+            CopyOut(pos + removed, end - pos - removed, parts[2].data());
+        } else {
+            parts.push_back(NewBytes(end - start - removed + bytes.size()));
+            char* to = parts[0].data();
+            CopyOut(start, pos - start, to);
+            if (!bytes.isEmpty())
+                std::memcpy(to + (pos - start), bytes.data(), size_t(bytes.size()));
+            CopyOut(pos + removed, end - pos - removed, to + (pos - start) + bytes.size());
+        }
+        for (const QByteArray& part : parts) {
+            std::vector<TextBlock> cut = Cut(part, blockSize);
+            plan.blocks.insert(plan.blocks.end(), std::make_move_iterator(cut.begin()),
+                               std::make_move_iterator(cut.end()));
+        }
         bool crBefore = CrBefore(plan.first);
         for (TextBlock& block : plan.blocks) {
             block.Index(crBefore);
@@ -250,15 +268,28 @@ void TextBuffer::Impl::Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed,
     }
 }
 
+void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes) {
+    impl_->Replace(pos, removed, bytes, nullptr);
+}
+
+// Below two blocks a copy costs less than the blocks it saves. Bytes that
+// the array does not own (no capacity of its own) may go away: copied.
+void TextBuffer::ReplaceSharing(qsizetype pos, qsizetype removed, const QByteArray& bytes) {
+    const bool share =
+        bytes.size() >= LargestBlock(impl_->blockSize) && bytes.capacity() >= bytes.size();
+    impl_->Replace(pos, removed, bytes, share ? &bytes : nullptr);
+}
+
 // Nothing here allocates once the room is reserved, so the change is made
 // whole or not at all.
-void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes) {
-    Impl& d = *impl_;
+void TextBuffer::Impl::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes,
+                               const QByteArray* shared) {
+    Impl& d = *this;
     Q_ASSERT(pos >= 0 && pos <= d.size && removed >= 0 && removed <= d.size - pos);
     if (removed == 0 && bytes.isEmpty())
         return;
     Rewrite plan = d.Region(pos, removed, bytes.size());
-    d.Rebuild(plan, pos, removed, bytes);
+    d.Rebuild(plan, pos, removed, bytes, shared);
     const size_t replaced = plan.end - plan.first;
     const size_t made = plan.blocks.size();
     if (made > replaced) {

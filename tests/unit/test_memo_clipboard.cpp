@@ -108,6 +108,8 @@ private slots:
     void cut_removes_the_selection_and_undoes();
     void paste_data();
     void paste();
+    void utf8_paste_keeps_its_bytes_data();
+    void utf8_paste_keeps_its_bytes();
     void paste_without_text_changes_nothing();
     void an_owner_that_never_answers_is_asked_once();
     void clipboard_keys_data();
@@ -164,6 +166,35 @@ void MemoClipboardTest::paste_data() {
                                  << QByteArray("ok|");
     QTest::newRow("encoded in UTF-8")
         << QByteArray("|") << QString::fromUtf8("ž€") << QByteArray("\xc5\xbe\xe2\x82\xac|");
+    QTest::newRow("a surrogate pair, an unpaired one")
+        << QByteArray("|") << QString::fromUtf8("\xf0\x9f\x98\x80") + QChar(0xD800)
+        << QByteArray("\xf0\x9f\x98\x80\xef\xbf\xbd|");
+}
+
+void MemoClipboardTest::utf8_paste_keeps_its_bytes_data() {
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("line breaks become CR LF")
+        << QByteArray("1\n2\r3\r\n4") << QByteArray("a1\r\n2\r\n3\r\n4|b");
+    QTest::newRow("CR LF lines as they are") << QByteArray("1\r\n2") << QByteArray("a1\r\n2|b");
+    QTest::newRow("up to a NUL") << QByteArray("ok\0no\n", 6) << QByteArray("aok|b");
+    QTest::newRow("bytes that do not decode")
+        << QByteArray("\xc5\xff\n") << QByteArray("a\xc5\xff\r\n|b");
+}
+
+// A program that offers its text as UTF-8 bytes gives them without Qt's
+// text in between; they are taken as they come, breaks made CR LF.
+void MemoClipboardTest::utf8_paste_keeps_its_bytes() {
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, after);
+    Load(*memo_, "a|b");
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    clipboard()->setMimeData(data);
+    memo_->PasteFromClipboard();
+    QCOMPARE(Show(*memo_), after);
+    memo_->Undo();
+    QCOMPARE(Show(*memo_), QByteArray("a|b"));
 }
 
 void MemoClipboardTest::paste() {
@@ -249,7 +280,7 @@ void MemoClipboardTest::paste_beyond_the_memory_left_changes_nothing_data() {
     QTest::addColumn<qsizetype>("size");
     // The limit leaves Headroom, of which the text and its index may take
     // all but the reserve.
-    QTest::newRow("text too large to be converted") << false << 40 * MiB;
+    QTest::newRow("text too large to be converted") << false << 88 * MiB;
     // Qt's clipboard can hold UTF-8 that becomes text only when asked for.
     QTest::newRow("UTF-8 whose conversion runs out of memory") << true << 50 * MiB;
 }
