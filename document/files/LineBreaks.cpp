@@ -158,10 +158,18 @@ std::vector<Part> CutIntoParts(const char* text, qsizetype textLength) {
     return parts;
 }
 
+// Below one lone break in this many bytes a round holds a single part, so
+// the text is rewritten in one go.
+constexpr qsizetype SparseBreaks = 16;
+
 // From the end, a round at a time: the parts whose output all lies behind
 // the input still to be read are rewritten together, each on a thread;
 // where there are none, the last part alone.
-void RewriteWithoutLeads(char* begin, qsizetype textLength) {
+void RewriteWithoutLeads(char* begin, qsizetype textLength, qsizetype length) {
+    if ((length - textLength) * SparseBreaks < textLength || textLength <= PartBytes) {
+        RewritePart(begin, {0, textLength, 0, length, false, false});
+        return;
+    }
     const std::vector<Part> parts = CutIntoParts(begin, textLength);
     size_t end = parts.size();
     while (end > 0 && parts[end - 1].outEnd != parts[end - 1].to) {
@@ -258,7 +266,7 @@ void NormalizeLineBreaks(QByteArray& text, qsizetype length, const LeadBytes& le
     if (leads.none()) {
         const qsizetype textLength = text.size();
         ResizeBuffer(text, length);
-        RewriteWithoutLeads(text.data(), textLength);
+        RewriteWithoutLeads(text.data(), textLength, length);
         return;
     }
     // Which byte is a lead byte is known only reading forwards.

@@ -40,14 +40,35 @@ bool ScanByte(const char* data, qsizetype at, qsizetype size, Edges edges, TextB
     return false;
 }
 
+// The bits set in a 16-bit mask, without a call where the processor has no
+// instruction for it.
+int Bits(unsigned mask) {
+    mask -= (mask >> 1) & 0x5555u;
+    mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+    mask = (mask + (mask >> 4)) & 0x0F0Fu;
+    return int((mask + (mask >> 8)) & 0x1Fu);
+}
+
+// Notes the breaks found so far where a window starts.
+struct Windows {
+    std::vector<quint32>& before;
+    qsizetype found = 0;
+
+    void At(qsizetype at) {
+        if (at % TextBlock::Window == 0)
+            before[size_t(at / TextBlock::Window)] = quint32(found);
+    }
+};
+
 #if defined(__SSE2__)
 // Sixteen bytes at a time, each beside the bytes before and after it: from
-// at > 0, so that the byte before lies in the block, up to `to` and while
-// the byte after the sixteen lies in the block too; returns where it
-// stopped and adds the breaks it passed to `breaks`.
-qsizetype ScanWide(const char* data, qsizetype at, qsizetype to, qsizetype size, qsizetype& breaks,
+// at > 0, so that the byte before lies in the block, and while the byte after
+// the sixteen does too; returns where it stopped. Window starts are
+// multiples of sixteen, so each is met at the start of a step.
+qsizetype ScanWide(const char* data, qsizetype at, qsizetype size, Windows& windows,
                    TextBlockScan& scan) {
     constexpr qsizetype Lanes = sizeof(__m128i);
+    static_assert(TextBlock::Window % Lanes == 0);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i nul = _mm_setzero_si128();
@@ -55,7 +76,8 @@ qsizetype ScanWide(const char* data, qsizetype at, qsizetype to, qsizetype size,
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
     };
     const auto mask = [](__m128i bytes) { return unsigned(_mm_movemask_epi8(bytes)); };
-    for (; at + Lanes <= to && size - at > Lanes; at += Lanes) {
+    for (; size - at > Lanes; at += Lanes) {
+        windows.At(at);
         const __m128i current = load(at);
         const __m128i isLf = _mm_cmpeq_epi8(current, lf);
         const __m128i isCr = _mm_cmpeq_epi8(current, cr);
@@ -65,34 +87,23 @@ qsizetype ScanWide(const char* data, qsizetype at, qsizetype to, qsizetype size,
             continue;
         const __m128i crBefore = _mm_cmpeq_epi8(load(at - 1), cr);
         const __m128i lfAfter = _mm_cmpeq_epi8(load(at + 1), lf);
-        breaks += __builtin_popcount(mask(_mm_and_si128(isLf, crBefore)));
+        windows.found += Bits(mask(_mm_and_si128(isLf, crBefore)));
         const unsigned lone =
             mask(_mm_or_si128(_mm_andnot_si128(crBefore, isLf), _mm_andnot_si128(lfAfter, isCr)));
         if (lone != 0)
-            scan.loneBreaks += __builtin_popcount(lone);
+            scan.loneBreaks += Bits(lone);
         if (const unsigned nuls = mask(isNul); nuls && scan.firstNul < 0)
             scan.firstNul = at + __builtin_ctz(nuls);
     }
     return at;
 }
+constexpr qsizetype WideStart = sizeof(__m128i);
 #else
-qsizetype ScanWide(const char*, qsizetype at, qsizetype, qsizetype, qsizetype&, TextBlockScan&) {
+qsizetype ScanWide(const char*, qsizetype at, qsizetype, Windows&, TextBlockScan&) {
     return at;
 }
+constexpr qsizetype WideStart = 1;
 #endif
-
-// The breaks that end in [from, to), the first byte and the last ones of
-// the block looked at one by one.
-qsizetype ScanRange(const char* data, qsizetype from, qsizetype to, qsizetype size, Edges edges,
-                    TextBlockScan& scan) {
-    qsizetype breaks = 0;
-    qsizetype at = from;
-    if (at == 0 && at < to)
-        breaks += ScanByte(data, at++, size, edges, scan) ? 1 : 0;
-    for (at = ScanWide(data, at, to, size, breaks, scan); at < to; ++at)
-        breaks += ScanByte(data, at, size, edges, scan) ? 1 : 0;
-    return breaks;
-}
 
 // Whether the LF at `at` ends a break.
 bool EndsBreak(const char* data, qsizetype at, bool crBefore) {
@@ -100,20 +111,26 @@ bool EndsBreak(const char* data, qsizetype at, bool crBefore) {
 }
 } // namespace
 
+// The first bytes and the last ones are looked at one by one, the rest
+// sixteen at a time.
 TextBlockScan TextBlock::Index(bool crBefore, bool lfAfter) {
     Q_ASSERT(size >= 0 && size < std::numeric_limits<quint32>::max());
     std::vector<quint32> before(size_t((size + Window - 1) / Window));
     TextBlockScan scan;
     const char* data = Data();
     const Edges edges{crBefore, lfAfter};
-    qsizetype found = 0;
-    for (size_t window = 0; window < before.size(); ++window) {
-        before[window] = quint32(found);
-        const qsizetype from = qsizetype(window) * Window;
-        found += ScanRange(data, from, std::min(size, from + Window), size, edges, scan);
+    Windows windows{before};
+    qsizetype at = 0;
+    for (; at < std::min(size, WideStart); ++at) {
+        windows.At(at);
+        windows.found += ScanByte(data, at, size, edges, scan) ? 1 : 0;
+    }
+    for (at = ScanWide(data, at, size, windows, scan); at < size; ++at) {
+        windows.At(at);
+        windows.found += ScanByte(data, at, size, edges, scan) ? 1 : 0;
     }
     breaksBefore = std::move(before);
-    breaks = found;
+    breaks = windows.found;
     this->crBefore = crBefore;
     return scan;
 }
