@@ -17,8 +17,8 @@ struct TextBlockScan {
 // the line breaks that end in the piece and its place in the whole text.
 struct TextBlock {
     // The index keeps one count per window of this many bytes rather than
-    // an offset per break, so that a text of short lines costs no more than
-    // a thirtieth of its size; a scan of one window finds a break again.
+    // an offset per break, so that however short the lines it takes a
+    // thirty-second of the text; a scan of one window finds a break again.
     static constexpr qsizetype Window = 128;
 
     QByteArray store;
