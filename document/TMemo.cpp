@@ -120,8 +120,8 @@ void TMemo::Clear() {
 qsizetype TMemo::TextLength() const {
     return document_.Size();
 }
-bool TMemo::CanHold(qsizetype bytes) const {
-    return MemoCanHold(bytes);
+bool TMemo::CanTake(qint64 bytes) const {
+    return MemoCanTake(bytes);
 }
 
 bool TMemo::SetText(QByteArray text) {

@@ -44,8 +44,9 @@ public:
     void PasteFromClipboard() override;
 
     qsizetype TextLength() const;
-    // Whether a text of this many bytes can be taken without exhausting memory.
-    bool CanHold(qsizetype bytes) const;
+    // Whether this many more bytes can be taken for the text without
+    // exhausting memory.
+    bool CanTake(qint64 bytes) const;
     // Takes the bytes up to the first NUL as the whole text: caret at the
     // start, view at the first line, undo emptied. False when refused (the
     // memory for its line index could not be had); the old text stays. The

@@ -2,10 +2,12 @@
 
 #include "document/Exceptions.h"
 #include "document/TMemo.h"
+#include "document/files/FileBuffers.h"
 #include "document/files/LineBreaks.h"
 #include "document/files/NativeNames.h"
 #include "document/files/StreamRead.h"
 #include "document/files/TFileStream.h"
+#include "document/text/MemoCapacity.h"
 #include "document/text/TextBlockIndexing.h"
 #include "document/text/TextBuffer.h"
 
@@ -37,9 +39,11 @@ private:
 } // namespace
 
 // One pass over the text indexes it and tells whether it is already as the
-// text area takes it, as a file of CR LF lines is.
+// text area takes it, as a file of CR LF lines is. Each step first asks for
+// the memory it is about to take.
 void TMemoStrings::SetText(QByteArray text) {
     const TextBuffer& buffer = memo_->Buffer();
+    RequireCapacity(MemoIndexBytes(text.size()));
     IndexedText indexed = WithinCapacity([&] { return IndexUpToNul(buffer, text); });
     const LeadBytes& leads = LocaleLeadBytes();
     // Lead bytes hide break bytes from the scan.
@@ -48,7 +52,11 @@ void TMemoStrings::SetText(QByteArray text) {
     if (length != text.size()) {
         // Its shares of the text would make the changes copy the whole text.
         indexed = {};
-        RequireCapacity(length);
+        // Without lead bytes the text grows in place; with them it is
+        // written into a new buffer.
+        const qint64 normalizing =
+            leads.any() ? BufferFootprint(length) : GrowthFootprint(text, length);
+        RequireCapacity(normalizing + MemoIndexBytes(length));
         NormalizeLineBreaks(text, length, leads);
         indexed = WithinCapacity([&] { return buffer.Index(text); });
     }
@@ -85,7 +93,14 @@ void TMemoStrings::LoadFromFile(const QString& fileName) {
 
 void TMemoStrings::LoadFromStream(TStream& stream) {
     UpdateScope update(*this);
-    SetText(ReadToEnd(stream, [this](qint64 bytes) { RequireCapacity(bytes); }));
+    // Each length the read reaches asks for what its buffer grows by and for
+    // the index the text will need.
+    qint64 held = 0;
+    SetText(ReadToEnd(stream, [&](qint64 bytes) {
+        const qint64 footprint = BufferFootprint(bytes);
+        RequireCapacity(footprint - held + MemoIndexBytes(bytes));
+        held = footprint;
+    }));
 }
 
 void TMemoStrings::SaveToFile(const QString& fileName) {
@@ -102,7 +117,7 @@ void TMemoStrings::SaveToStream(TStream& stream) {
         stream.WriteBuffer(piece.data(), piece.size());
 }
 
-void TMemoStrings::RequireCapacity(qsizetype bytes) const {
-    if (!memo_->CanHold(bytes))
+void TMemoStrings::RequireCapacity(qint64 bytes) const {
+    if (!memo_->CanTake(bytes))
         Raise<EInvalidOperation>(CapacityMessage());
 }

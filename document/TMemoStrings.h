@@ -38,7 +38,8 @@ public:
 
 private:
     void SetUpdateState(bool updating);
-    void RequireCapacity(qsizetype bytes) const;
+    // Raises EInvalidOperation when this many more bytes cannot be had.
+    void RequireCapacity(qint64 bytes) const;
 
     TMemo* memo_;
     qint32 updateCount_ = 0;

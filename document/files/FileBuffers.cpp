@@ -10,6 +10,9 @@
 
 namespace {
 constexpr qsizetype HugeBufferSize = 4 * 1024 * 1024;
+// From this size on the allocator gives every buffer a mapping of its own,
+// which grows without a copy.
+constexpr qsizetype MappedBufferSize = 32 * 1024 * 1024;
 
 // Room for the CR a normalisation puts before each lone LF, so that text of
 // the usual line lengths grows in place.
@@ -32,10 +35,14 @@ void AdviseHugePages(QByteArray& buffer) {
 }
 } // namespace
 
+qsizetype BufferFootprint(qsizetype size) {
+    return size + LineBreakRoom(size);
+}
+
 QByteArray NewBuffer(qsizetype size) {
     try {
         QByteArray buffer;
-        buffer.reserve(size + LineBreakRoom(size));
+        buffer.reserve(BufferFootprint(size));
         buffer.resize(size);
         AdviseHugePages(buffer);
         return buffer;
@@ -44,10 +51,17 @@ QByteArray NewBuffer(qsizetype size) {
     }
 }
 
+qsizetype GrowthFootprint(const QByteArray& buffer, qsizetype size) {
+    const qsizetype held = buffer.capacity();
+    if (held >= size)
+        return 0;
+    return BufferFootprint(size) - (held >= MappedBufferSize ? held : 0);
+}
+
 void ResizeBuffer(QByteArray& buffer, qsizetype size) {
     try {
         if (buffer.capacity() < size)
-            buffer.reserve(size + LineBreakRoom(size));
+            buffer.reserve(BufferFootprint(size));
         buffer.resize(size);
         AdviseHugePages(buffer);
     } catch (const std::bad_alloc&) {

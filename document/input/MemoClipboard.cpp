@@ -4,10 +4,12 @@
 #include "document/text/DisplayCharset.h"
 
 #include <QGuiApplication>
+#include <array>
 #include <new>
 
 namespace {
 const QString PlainText = QStringLiteral("text/plain");
+const QString Utf8Text = QStringLiteral("text/plain;charset=utf-8");
 } // namespace
 
 QString MemoMimeData::BytesFormat() {
@@ -36,6 +38,30 @@ QVariant MemoMimeData::retrieveData(const QString& format, QMetaType type) const
 
 namespace MemoClipboard {
 
+namespace {
+
+// Modes whose owner offered nothing when asked, until the clipboard changes
+// hands: an owner that never answers costs one wait, not one per question.
+std::array<bool, 3> silent{};
+
+void WatchOwners() {
+    static const QMetaObject::Connection watch =
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
+                         [](QClipboard::Mode mode) { silent.at(size_t(mode)) = false; });
+}
+
+// The formats on offer, asked of the owner at most once.
+QStringList Offered(QClipboard::Mode mode, const QMimeData& data) {
+    WatchOwners();
+    if (silent.at(size_t(mode)))
+        return {};
+    QStringList formats = data.formats();
+    silent.at(size_t(mode)) = formats.isEmpty();
+    return formats;
+}
+
+} // namespace
+
 void Put(QClipboard::Mode mode, MemoMimeData::Source source) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (mode == QClipboard::Selection && !clipboard->supportsSelection())
@@ -49,18 +75,24 @@ std::optional<QByteArray> Taken(QClipboard::Mode mode, const Fits& fits) {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
     if (!data)
         return std::nullopt;
-    if (data->hasFormat(MemoMimeData::BytesFormat())) {
+    const QStringList formats = Offered(mode, *data);
+    if (formats.contains(MemoMimeData::BytesFormat())) {
         QByteArray bytes = data->data(MemoMimeData::BytesFormat());
         if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
             bytes.truncate(nul);
         return bytes;
     }
-    if (!data->hasText())
+    // UTF-8 as it came is one copy less than Qt's text made of it.
+    if (formats.contains(Utf8Text)) {
+        QByteArray utf8 = data->data(Utf8Text);
+        if (!fits(DisplayCharset::DocumentLength(utf8)))
+            return std::nullopt;
+        return DisplayCharset::Utf8ForDocument(std::move(utf8));
+    }
+    if (!formats.contains(PlainText))
         return std::nullopt;
     const QString text = data->text();
-    // Each UTF-16 unit before a NUL becomes one byte at least.
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (!fits(nul < 0 ? text.size() : nul))
+    if (!fits(DisplayCharset::DocumentLength(text)))
         return std::nullopt;
     return DisplayCharset::EncodeForDocument(text);
 }
@@ -78,7 +110,10 @@ std::optional<QByteArray> Take(QClipboard::Mode mode, const Fits& fits) {
 
 bool HasText(QClipboard::Mode mode) {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
-    return data && (data->hasText() || data->hasFormat(MemoMimeData::BytesFormat()));
+    if (!data)
+        return false;
+    const QStringList formats = Offered(mode, *data);
+    return formats.contains(PlainText) || formats.contains(MemoMimeData::BytesFormat());
 }
 
 bool HasPrimarySelection() {

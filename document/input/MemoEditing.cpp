@@ -25,8 +25,19 @@ void MemoEditing::Type(const QByteArray& bytes) {
          bytes);
 }
 
+namespace {
+// What an edit takes besides the inserted bytes, which a large text's blocks
+// share: the replaced bytes kept for undo, new stores for the blocks at the
+// two ends, and the index.
+qint64 EditBytes(qsizetype inserted, qsizetype removed) {
+    constexpr qint64 EndBlocks = 4 * TextBuffer::BlockSize;
+    return qint64(removed) + EndBlocks + MemoIndexBytes(inserted);
+}
+} // namespace
+
+// The bytes are made first, then the edit.
 bool MemoEditing::Fits(qsizetype bytes) const {
-    return MemoCanHold(document_.Buffer().Size() + bytes);
+    return MemoCanTake(qint64(bytes) + EditBytes(bytes, 0));
 }
 
 bool MemoEditing::Paste(const QByteArray& bytes) {
@@ -42,7 +53,7 @@ bool MemoEditing::PasteAt(qsizetype pos, const QByteArray& bytes) {
 // that runs out there refuses the paste. A failure after the change is
 // reported like any other.
 bool MemoEditing::PasteOver(qsizetype pos, qsizetype length, const QByteArray& bytes) {
-    if (!Fits(bytes.size()))
+    if (!MemoCanTake(EditBytes(bytes.size(), length)))
         return false;
     const quint64 revision = document_.Revision();
     try {

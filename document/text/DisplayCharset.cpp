@@ -94,21 +94,114 @@ QString ToClipboardText(QByteArrayView bytes) {
     return text;
 }
 
-QByteArray EncodeForDocument(const QString& text) {
+namespace {
+
+QStringView UpToNul(QStringView text) {
     const qsizetype nul = text.indexOf(QChar(0));
-    const QByteArray utf8 = (nul < 0 ? text : text.left(nul)).toUtf8();
-    QByteArray bytes;
-    // Room for the CRs that lone LFs gain, one in sixteen bytes; more grows it.
-    bytes.reserve(utf8.size() + utf8.size() / 16);
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        if (c == '\r' || c == '\n') {
-            bytes += CrLf::Bytes;
-            if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+    return nul < 0 ? text : text.first(nul);
+}
+
+QByteArrayView UpToNul(QByteArrayView utf8) {
+    const qsizetype nul = utf8.indexOf('\0');
+    return nul < 0 ? utf8 : utf8.first(nul);
+}
+
+// Walks the text's units: each line break (a CR LF pair as one) and each
+// character with its code point, a surrogate pair as one, an unpaired
+// surrogate as U+FFFD.
+template <class Break, class Character>
+void WalkUnits(QStringView text, const Break& lineBreak, const Character& character) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit == u'\r' || unit == u'\n') {
+            if (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
+            lineBreak();
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            character(QChar::surrogateToUcs4(unit, text[++i].unicode()));
+        } else if (QChar::isSurrogate(unit)) {
+            character(char32_t(QChar::ReplacementCharacter));
         } else {
-            bytes += c;
+            character(char32_t(unit));
         }
+    }
+}
+
+int Utf8Length(char32_t code) {
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+char* WriteUtf8(char32_t code, char* out) {
+    const int length = Utf8Length(code);
+    if (length == 1) {
+        *out++ = char(code);
+        return out;
+    }
+    static constexpr uchar Leads[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (int i = length - 1; i > 0; --i) {
+        out[i] = char(0x80 | (code & 0x3F));
+        code >>= 6;
+    }
+    out[0] = char(Leads[length] | code);
+    return out + length;
+}
+
+} // namespace
+
+qsizetype DocumentLength(QStringView text) {
+    qsizetype length = 0;
+    WalkUnits(
+        UpToNul(text), [&] { length += CrLf::Length; },
+        [&](char32_t code) { length += Utf8Length(code); });
+    return length;
+}
+
+qsizetype DocumentLength(QByteArrayView utf8) {
+    utf8 = UpToNul(utf8);
+    qsizetype length = utf8.size();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const bool pair = utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n';
+        if (pair)
+            ++i;
+        else if (utf8[i] == '\r' || utf8[i] == '\n')
+            ++length;
+    }
+    return length;
+}
+
+QByteArray EncodeForDocument(QStringView text) {
+    QByteArray bytes(DocumentLength(text), Qt::Uninitialized);
+    char* out = bytes.data();
+    WalkUnits(
+        UpToNul(text),
+        [&] {
+            *out++ = CrLf::Bytes[0];
+            *out++ = CrLf::Bytes[1];
+        },
+        [&](char32_t code) { out = WriteUtf8(code, out); });
+    return bytes;
+}
+
+QByteArray Utf8ForDocument(QByteArray utf8) {
+    const QByteArrayView text = UpToNul(utf8);
+    const qsizetype length = DocumentLength(text);
+    if (length == text.size()) {
+        utf8.truncate(text.size());
+        return utf8;
+    }
+    QByteArray bytes(length, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            *out++ = c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        *out++ = CrLf::Bytes[0];
+        *out++ = CrLf::Bytes[1];
     }
     return bytes;
 }

@@ -29,7 +29,15 @@ bool CanStart(char byte);
 // decode become U+FFFD.
 QString ToClipboardText(QByteArrayView bytes);
 // Text that comes in from outside (typed keys, input method, clipboard) as
-// document bytes: up to the first NUL, every CR LF, CR and LF made CR LF.
-QByteArray EncodeForDocument(const QString& text);
+// document bytes: up to the first NUL, every CR LF, CR and LF made CR LF,
+// an unpaired surrogate U+FFFD. Made in one buffer of exactly its length.
+QByteArray EncodeForDocument(QStringView text);
+// UTF-8 text from outside as document bytes the same way, its bytes kept as
+// they come; without a NUL or a lone CR or LF the bytes themselves.
+QByteArray Utf8ForDocument(QByteArray utf8);
+// The length of either, found without making it, so that memory can be asked
+// for first.
+qsizetype DocumentLength(QStringView text);
+qsizetype DocumentLength(QByteArrayView utf8);
 
 } // namespace DisplayCharset

@@ -1,5 +1,7 @@
 #include "document/text/MemoCapacity.h"
 
+#include "document/text/TextBuffer.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -7,9 +9,11 @@
 #include <sys/resource.h>
 
 namespace {
-// The line index takes four bytes per line; lines of fewer than 16 bytes
-// are rare enough to bound it by a quarter of the text.
-constexpr qint64 IndexShare = 4;
+// Kept free of any text for the window, its layout and what the system
+// counts beside the program's own memory: this much, or a sixteenth of what
+// is available where that is more.
+constexpr qint64 Reserve = 16 * 1024 * 1024;
+constexpr qint64 ReserveShare = 16;
 // Limits from here on are the cgroup's way of saying there is none.
 constexpr qint64 NoLimit = qint64(1) << 60;
 // The unit of the sizes in /proc files that say "kB".
@@ -117,16 +121,18 @@ std::optional<qint64> AvailableMemory() {
     return Smaller(Smaller(machine, CgroupHeadroom()), LimitHeadroom());
 }
 
-bool MemoCanHold(qsizetype bytes) {
+qint64 MemoIndexBytes(qint64 bytes) {
+    const qint64 blocks = bytes / TextBuffer::BlockSize + 1;
+    const qint64 windows = bytes / TextBlock::Window + blocks;
+    return windows * qint64(sizeof(quint32)) + blocks * qint64(sizeof(TextBlock));
+}
+
+bool MemoCanTake(qint64 bytes) {
     if (bytes < 0)
         return false;
     const std::optional<qint64> available = AvailableMemory();
     if (!available)
         return true;
-    const qint64 half = *available / 2;
-    // Also keeps the sum below from overflowing.
-    if (qint64(bytes) > half)
-        return false;
-    const qint64 needed = qint64(bytes) + qint64(bytes) / IndexShare;
-    return needed <= half;
+    const qint64 reserve = std::max(Reserve, *available / ReserveShare);
+    return bytes <= *available - reserve;
 }

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-// Whether a text of this many bytes fits: the text and its line index may
-// take at most half of the memory still available. When the system does not
-// tell, the allocation itself decides.
-bool MemoCanHold(qsizetype bytes);
+// The memory the line index of a text of this many bytes takes.
+qint64 MemoIndexBytes(qint64 bytes);
+// Whether this many more bytes can be had: what is still available, less a
+// reserve for the rest of the program. When the system does not tell, the
+// allocation itself decides.
+bool MemoCanTake(qint64 bytes);
 // The least of what the machine, the memory cgroups of this process and its
 // resource limits still allow; none when none of them tells.
 std::optional<qint64> AvailableMemory();

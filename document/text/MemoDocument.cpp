@@ -22,7 +22,7 @@ void MemoDocument::Select(qsizetype anchor, qsizetype caret) {
         selectionChanged();
 }
 
-void MemoDocument::Replace(qsizetype pos, qsizetype length, QByteArrayView bytes) {
+void MemoDocument::Replace(qsizetype pos, qsizetype length, const QByteArray& bytes) {
     // One byte more on each side: a CR and an LF that meet form a line break.
     const auto near = [this](qsizetype at) { return std::clamp<qsizetype>(at, 0, Size()); };
     const qsizetype firstLine = buffer_.LineOf(near(pos - 1));
@@ -30,7 +30,7 @@ void MemoDocument::Replace(qsizetype pos, qsizetype length, QByteArrayView bytes
     QByteArray removed;
     if (length > 0 && removedToRecord)
         removed = buffer_.Slice(pos, std::min(length, removedToRecord()));
-    buffer_.Replace(pos, length, bytes);
+    buffer_.ReplaceSharing(pos, length, bytes);
     ++revision_;
     const qsizetype after = pos + bytes.size();
     const qsizetype newLastLine = buffer_.LineOf(near(after + 1));

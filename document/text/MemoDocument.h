@@ -41,8 +41,8 @@ public:
     void Select(qsizetype anchor, qsizetype caret);
     void SetCaret(qsizetype caret) { Select(caret, caret); }
     // Replaces [pos, pos + length) with bytes, all or nothing; the caret goes
-    // after the inserted bytes.
-    void Replace(qsizetype pos, qsizetype length, QByteArrayView bytes);
+    // after the inserted bytes. A large text's blocks share its bytes.
+    void Replace(qsizetype pos, qsizetype length, const QByteArray& bytes);
     void Assign(IndexedText text);
     // For tests: the program never needs the text in one piece.
     QByteArrayView Contiguous() { return buffer_.Contiguous(); }

@@ -19,12 +19,20 @@ struct TextBlockScan {
 // made, so that blocks can share it (the loaded file, a large paste), with
 // the line breaks that end in the piece and its place in the whole text.
 struct TextBlock {
+    // The index keeps one count per window of this many bytes rather than
+    // an offset per break, so that however short the lines it takes a
+    // thirty-second of the text; a scan of one window finds a break again.
+    static constexpr qsizetype Window = 128;
+
     QByteArray store;
     qsizetype offset = 0;
     qsizetype size = 0;
-    // The offset after the LF of each CR LF pair whose LF lies in this
-    // block; its CR may be the last byte of the block before.
-    std::vector<quint32> breaks;
+    // The breaks (CR LF pairs whose LF lies in this block; its CR may be the
+    // last byte of the block before) that end before each window's start.
+    std::vector<quint32> breaksBefore;
+    qsizetype breaks = 0;
+    // Whether the byte before the block is a CR, pairing with a leading LF.
+    bool crBefore = false;
     // The accessible units of the characters that start in the block
     // (TextUnits).
     qsizetype units = 0;
@@ -49,8 +57,12 @@ struct TextBlock {
     // Counts the units anew; before and after: the bytes around the block,
     // of which the nearest TextUnits::Reach count.
     void CountUnits(QByteArrayView before, QByteArrayView after);
-    // Whether the breaks agree with a new byte before the block, and their
-    // mended form when they do not.
+    // The offset after the LF of the break of this number, from 0.
+    qsizetype BreakEnd(qsizetype number) const;
+    // How many breaks end at or before the offset.
+    qsizetype BreaksUpTo(qsizetype offset) const;
+    // Whether the breaks agree with a new byte before the block, and the
+    // block as it is with that byte. Throws std::bad_alloc.
     bool BreaksAgree(bool crBefore) const;
-    std::vector<quint32> BreaksWith(bool crBefore) const;
+    TextBlock WithCrBefore(bool crBefore) const;
 };

@@ -33,7 +33,7 @@ TextBlockScan IndexRange(std::vector<TextBlock>& blocks, size_t from, size_t to)
                 QByteArrayView(data - before, before),
                 QByteArrayView(after, std::min<qsizetype>(TextUnits::Reach, end - after)));
         } else {
-            block.units = block.size - qsizetype(block.breaks.size());
+            block.units = block.size - block.breaks;
         }
         if (found.firstNul < 0 && scan.firstNul >= 0)
             found.firstNul = blocks[at].offset - blocks.front().offset + scan.firstNul;

@@ -19,8 +19,8 @@ struct Rewrite {
     size_t first = 0;
     size_t end = 0;
     std::vector<TextBlock> blocks;
-    // The next block's breaks, where the edit changed the byte before it.
-    std::optional<std::vector<quint32>> nextBreaks;
+    // The next block, where the edit changed the byte before it.
+    std::optional<TextBlock> next;
 };
 } // namespace
 
@@ -53,8 +53,11 @@ struct TextBuffer::Impl {
     Rewrite Region(qsizetype pos, qsizetype removed, qsizetype inserted) const;
     qsizetype RegionStart(const Rewrite& plan) const;
     qsizetype RegionEnd(const Rewrite& plan) const;
-    // The new blocks of the region, cut and indexed.
-    void Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed, QByteArrayView bytes) const;
+    // The new blocks of the region, cut and indexed; shared, when given, is
+    // the store of bytes.
+    void Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed, QByteArrayView bytes,
+                 const QByteArray* shared) const;
+    void Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes, const QByteArray* shared);
 };
 
 namespace {
@@ -166,7 +169,7 @@ void TextBuffer::Impl::Renumber(size_t from) {
     if (from > 0) {
         const TextBlock& before = blocks[from - 1];
         start = before.start + before.size;
-        lines = before.linesBefore + qsizetype(before.breaks.size());
+        lines = before.linesBefore + before.breaks;
         units = before.unitsBefore + before.units;
     }
     for (size_t at = from; at < blocks.size(); ++at) {
@@ -174,7 +177,7 @@ void TextBuffer::Impl::Renumber(size_t from) {
         blocks[at].linesBefore = lines;
         blocks[at].unitsBefore = units;
         start += blocks[at].size;
-        lines += qsizetype(blocks[at].breaks.size());
+        lines += blocks[at].breaks;
         units += blocks[at].units;
     }
     size = start;
@@ -263,38 +266,66 @@ qsizetype TextBuffer::Impl::RegionEnd(const Rewrite& plan) const {
 
 // bytes may lie in the region's own stores, which nothing here changes.
 void TextBuffer::Impl::Rebuild(Rewrite& plan, qsizetype pos, qsizetype removed,
-                               QByteArrayView bytes) const {
+                               QByteArrayView bytes, const QByteArray* shared) const {
     const qsizetype start = RegionStart(plan);
     const qsizetype end = RegionEnd(plan);
-    QByteArray content = NewBytes(end - start - removed + bytes.size());
-    char* to = content.data();
-    CopyOut(start, pos - start, to);
-    if (!bytes.isEmpty())
-        std::memcpy(to + (pos - start), bytes.data(), size_t(bytes.size()));
-    CopyOut(pos + removed, end - pos - removed, to + (pos - start) + bytes.size());
+    std::vector<QByteArray> parts;
     try {
-        plan.blocks = Cut(content, blockSize);
+        if (shared) {
+            // The bytes of the region before and after the shared ones.
+            parts.resize(3);
+            parts[0] = NewBytes(pos - start);
+            CopyOut(start, pos - start, parts[0].data());
+            parts[1] = *shared;
+            parts[2] = NewBytes(end - pos - removed);
+            CopyOut(pos + removed, end - pos - removed, parts[2].data());
+        } else {
+            parts.push_back(NewBytes(end - start - removed + bytes.size()));
+            char* to = parts[0].data();
+            CopyOut(start, pos - start, to);
+            if (!bytes.isEmpty())
+                std::memcpy(to + (pos - start), bytes.data(), size_t(bytes.size()));
+            CopyOut(pos + removed, end - pos - removed, to + (pos - start) + bytes.size());
+        }
+        for (const QByteArray& part : parts) {
+            std::vector<TextBlock> cut = Cut(part, blockSize);
+            plan.blocks.insert(plan.blocks.end(), std::make_move_iterator(cut.begin()),
+                               std::make_move_iterator(cut.end()));
+        }
         bool crBefore = CrBefore(plan.first);
         for (TextBlock& block : plan.blocks) {
             block.Index(crBefore);
             crBefore = block.Last() == '\r';
         }
         if (plan.end < blocks.size() && !blocks[plan.end].BreaksAgree(crBefore))
-            plan.nextBreaks = blocks[plan.end].BreaksWith(crBefore);
+            plan.next = blocks[plan.end].WithCrBefore(crBefore);
     } catch (const std::bad_alloc&) {
         Raise<EOutOfMemory>();
     }
 }
 
+void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes) {
+    impl_->Replace(pos, removed, bytes, nullptr);
+}
+
+// Below two blocks a copy costs less than the blocks it saves. Bytes that
+// the array does not own (no capacity of its own) may go away: copied.
+void TextBuffer::ReplaceSharing(qsizetype pos, qsizetype removed, const QByteArray& bytes) {
+    const bool share =
+        bytes.size() >= LargestBlock(impl_->blockSize) && bytes.capacity() >= bytes.size();
+    impl_->Replace(pos, removed, bytes, share ? &bytes : nullptr);
+}
+
 // Nothing here allocates once the room is reserved, so the change is made
 // whole or not at all.
-void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes) {
-    Impl& d = *impl_;
+void TextBuffer::Impl::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes,
+                               const QByteArray* shared) {
+    Impl& d = *this;
     Q_ASSERT(pos >= 0 && pos <= d.size && removed >= 0 && removed <= d.size - pos);
     if (removed == 0 && bytes.isEmpty())
         return;
     Rewrite plan = d.Region(pos, removed, bytes.size());
-    d.Rebuild(plan, pos, removed, bytes);
+    d.Rebuild(plan, pos, removed, bytes, shared);
     const size_t replaced = plan.end - plan.first;
     const size_t made = plan.blocks.size();
     if (made > replaced) {
@@ -313,8 +344,8 @@ void TextBuffer::Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes)
                         std::make_move_iterator(plan.blocks.end()));
     else
         d.blocks.erase(at + std::ptrdiff_t(common), at + std::ptrdiff_t(replaced));
-    if (plan.nextBreaks)
-        d.blocks[plan.first + made].breaks = std::move(*plan.nextBreaks);
+    if (plan.next)
+        d.blocks[plan.first + made] = std::move(*plan.next);
     // The units of the blocks within reach of the new bytes may change too.
     size_t from = plan.first;
     for (qsizetype reach = 0; from > 0 && reach < TextUnits::Reach; --from)
@@ -415,7 +446,7 @@ qsizetype TextBuffer::LineStart(qsizetype line) const {
     if (line == 0)
         return 0;
     const TextBlock& block = impl_->blocks[impl_->BlockOfBreak(line - 1)];
-    return block.start + block.breaks[size_t(line - 1 - block.linesBefore)];
+    return block.start + block.BreakEnd(line - 1 - block.linesBefore);
 }
 
 qsizetype TextBuffer::LineEnd(qsizetype line) const {
@@ -429,9 +460,7 @@ qsizetype TextBuffer::LineOf(qsizetype pos) const {
     if (pos >= d.size)
         return d.breaks;
     const TextBlock& block = d.blocks[d.BlockAt(pos)];
-    const auto after =
-        std::upper_bound(block.breaks.begin(), block.breaks.end(), quint32(pos - block.start));
-    return block.linesBefore + qsizetype(after - block.breaks.begin());
+    return block.linesBefore + block.BreaksUpTo(pos - block.start);
 }
 
 // Each store is counted once, however many blocks share it.
@@ -441,7 +470,7 @@ qsizetype TextBuffer::MemoryUse() const {
     qsizetype use = qsizetype(d.blocks.capacity() * sizeof(TextBlock));
     for (const TextBlock& block : d.blocks) {
         stores.emplace_back(block.store.constData(), block.store.capacity());
-        use += qsizetype(block.breaks.capacity() * sizeof(quint32));
+        use += qsizetype(block.breaksBefore.capacity() * sizeof(quint32));
     }
     std::sort(stores.begin(), stores.end());
     stores.erase(std::unique(stores.begin(), stores.end()), stores.end());

@@ -42,6 +42,9 @@ public:
     // Edits; a failed allocation throws EOutOfMemory and changes nothing.
     // bytes may be a view of this text.
     void Replace(qsizetype pos, qsizetype removed, QByteArrayView bytes);
+    // The same; the blocks of a large text share its bytes rather than copy
+    // them.
+    void ReplaceSharing(qsizetype pos, qsizetype removed, const QByteArray& bytes);
     void Insert(qsizetype pos, QByteArrayView bytes) { Replace(pos, 0, bytes); }
     void Erase(qsizetype pos, qsizetype length) { Replace(pos, length, {}); }
     // Cuts the bytes into this buffer's blocks without copying them, on

@@ -8,9 +8,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Skip, require_root, run  # noqa: E402
-from editor import (OPEN_TITLE, SAVE_TITLE, command, drain_kernel_log,  # noqa: E402
-                    enter_name, error_box_closed, keys_handled, open_file, read, save_file,
-                    saved, write)
+from editor import (OPEN_TITLE, SAVE_TITLE, back_in_main_window, command,  # noqa: E402
+                    drain_kernel_log, enter_name, error_box_closed, keys_handled, open_file,
+                    read, save_file, saved, write)
 
 
 NOBODY = 65534
@@ -132,6 +132,58 @@ def test_full_disk_keeps_an_edited_file_with_two_names(desktop):
         assert read(target) == old
         assert sorted(os.listdir(disk)) == ["filler", "other name", "x.txt"]
     goes_on(desktop, b"x" + old)
+
+
+def join_memory_group(pid, limit):
+    """Puts the process in a memory cgroup of its own with this limit in
+    bytes; returns a function that takes it out and removes the group."""
+    for root, limit_file in (("/sys/fs/cgroup/memory", "memory.limit_in_bytes"),
+                             ("/sys/fs/cgroup", "memory.max")):
+        group = os.path.join(root, f"pero-e2e-{os.getpid()}-{limit}")
+        try:
+            os.mkdir(group)
+        except OSError:
+            continue
+        with open(os.path.join(group, limit_file), "w") as f:
+            f.write(str(limit))
+        with open(os.path.join(group, "cgroup.procs"), "w") as f:
+            f.write(str(pid))
+
+        def leave():
+            with open(os.path.join(root, "cgroup.procs"), "w") as f:
+                f.write(str(pid))
+            os.rmdir(group)
+        return leave
+    raise Skip("no memory cgroup can be made here")
+
+
+def test_short_lines_in_a_memory_limited_container(desktop):
+    """16 MiB of bare LF lines, which load as 32 MiB of CR LF lines, opened in
+    a memory cgroup: with too little room the error box shows (the unit test
+    of the same case reads its text) and the text stays; with room for the
+    loaded text and a little more (80 MiB) it loads, where an index of four
+    bytes a line would not fit. The program is never killed."""
+    require_root("making a memory cgroup")
+    source = os.path.join(desktop.home, "short.txt")
+    write(source, b"\n" * (16 * 1024 * 1024))
+    desktop.start()
+    desktop.type("kept")
+    for limit, fits in ((48 << 20, False), (80 << 20, True)):
+        leave = join_memory_group(desktop.program.pid, limit)
+        try:
+            command(desktop, OPEN_TITLE)
+            enter_name(desktop, source)
+            desktop.key("Return")
+            if not fits:
+                error_box_closed(desktop)
+            else:
+                back_in_main_window(desktop, OPEN_TITLE)
+            assert desktop.program.poll() is None, "the program was killed"
+        finally:
+            leave()
+        if not fits:
+            goes_on(desktop, b"kept")
+    goes_on(desktop, b"\r\n" * (16 * 1024 * 1024))
 
 
 def test_names_of_non_files_fail_at_once(desktop):

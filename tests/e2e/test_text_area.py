@@ -2,12 +2,13 @@
 the context menu, Tab, the clipboard and the primary selection."""
 import os
 import select
+import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Skip, options, run, wait_until  # noqa: E402
+from harness import Skip, options, require_root, run, wait_until  # noqa: E402
 from editor import (ERROR_BOX_TITLE, NOTHING, back_in_main_window, cancel,  # noqa: E402
                     keys_handled, menu, start_read_aloud, tool_bar_top, wait_dialog,
                     wait_for_text)
@@ -331,6 +332,36 @@ def test_middle_click_pastes_the_primary_selection(desktop):
 
 
 
+def test_a_clipboard_owner_that_never_answers_costs_one_wait(desktop):
+    """A program that takes the clipboard and then never answers (a stopped
+    xclip): the first paste waits for it once and pastes nothing; the context
+    menu and the pastes after it ask it no more, so the keys behind them come
+    through at once; once the clipboard changes hands, paste works again."""
+    desktop.start()
+    desktop.type("kept")
+    owner = subprocess.Popen(["xclip", "-i", "-quiet", "-selection", "clipboard"],
+                             env=desktop.env, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        owner.stdin.write(b"never pasted")
+        owner.stdin.close()
+        wait_until(lambda: desktop.clipboard() == b"never pasted", what="xclip owning it")
+        os.kill(owner.pid, signal.SIGSTOP)
+        desktop.key("ctrl+v")
+        desktop.type(" x")
+        keys_handled(desktop)
+        desktop.key("ctrl+v", "shift+Insert")
+        desktop.type(" y")
+        keys_handled(desktop)
+    finally:
+        os.kill(owner.pid, signal.SIGCONT)
+        owner.kill()
+        owner.wait()
+    desktop.set_clipboard(b" pasted")
+    desktop.key("ctrl+v")
+    wait_for_text(desktop, b"kept x y pasted")
+
+
 def mapped_memory(pid):
     """The address space a process has mapped, in bytes."""
     with open(f"/proc/{pid}/status") as status:
@@ -361,6 +392,63 @@ def test_paste_beyond_the_memory_left_keeps_the_text(desktop):
     desktop.set_clipboard(b" and more")
     desktop.key("ctrl+v")
     wait_for_text(desktop, b"kept and more")
+
+
+def memory_group(limit):
+    """A memory cgroup of its own with this limit in bytes, or None."""
+    for root, limit_file in (("/sys/fs/cgroup/memory", "memory.limit_in_bytes"),
+                             ("/sys/fs/cgroup", "memory.max")):
+        group = os.path.join(root, f"pero-e2e-{os.getpid()}-{limit}")
+        try:
+            os.mkdir(group)
+            with open(os.path.join(group, limit_file), "w") as f:
+                f.write(str(limit))
+            return group
+        except OSError:
+            if os.path.isdir(group):
+                os.rmdir(group)
+    return None
+
+
+def test_paste_in_a_memory_limited_container(desktop):
+    """A 32 MiB paste in a memory cgroup that the program joins after start:
+    with room for it, it goes in; with room for the clipboard's bytes only,
+    it is refused without a word and a small paste still works; the program
+    is never killed. Offered as UTF-8 bytes, so that Qt makes no text of it."""
+    require_root("making a memory cgroup")
+    desktop.start()
+    desktop.type("kept")
+    keys_handled(desktop)
+    pasted = b"x" * 63 + b"\n"
+    data = pasted * (32 * MIB // len(pasted)) + b"end"
+    for limit, fits in ((64 * MIB, False), (192 * MIB, True)):
+        group = memory_group(limit)
+        if group is None:
+            raise Skip("no memory cgroup can be made here")
+        try:
+            with open(os.path.join(group, "cgroup.procs"), "w") as procs:
+                procs.write(str(desktop.program.pid))
+            owner = subprocess.Popen(["xclip", "-i", "-selection", "clipboard", "-t",
+                                      "text/plain;charset=utf-8"], env=desktop.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            owner.communicate(data, timeout=30)
+            desktop.processes.append(owner)
+            desktop.key("ctrl+v")
+            keys_handled(desktop)
+            assert desktop.program.poll() is None, "the program was killed"
+            desktop.key("ctrl+End", "shift+Home", "ctrl+c")
+            expected = b"end" if fits else b"kept"
+            wait_until(lambda: desktop.clipboard() == expected, what=f"the last line {expected}")
+            desktop.key("ctrl+End")
+        finally:
+            with open("/sys/fs/cgroup/memory/cgroup.procs" if "memory" in group
+                      else "/sys/fs/cgroup/cgroup.procs", "w") as procs:
+                procs.write(str(desktop.program.pid))
+            os.rmdir(group)
+    desktop.set_clipboard(b"!")
+    desktop.key("ctrl+v", "ctrl+End", "shift+Home", "ctrl+c")
+    wait_until(lambda: desktop.clipboard() == b"end!", what="the small paste")
 
 
 # Reads the text area as a screen reader does: its text, caret and selection.

@@ -250,6 +250,8 @@ private slots:
     void capacity_follows_a_memory_limit();
     void memory_limit_refuses_the_text_without_dying();
     void container_memory_limit_refuses_the_text_without_dying();
+    void container_memory_limit_takes_short_lines_that_fit_data();
+    void container_memory_limit_takes_short_lines_that_fit();
     void names_of_non_files_fail_at_once_data();
     void names_of_non_files_fail_at_once();
 
@@ -723,29 +725,30 @@ void FaultsTest::failed_read_of_a_part_fails_the_read() {
 void FaultsTest::capacity_follows_a_memory_limit_data() {
     QTest::addColumn<int>("resource");
     QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("fits");
     const std::pair<const char*, int> limits[] = {{"address space", RLIMIT_AS},
                                                   {"data", RLIMIT_DATA}};
+    const std::pair<qint64, bool> sizes[] = {{0, true}, {24, true}, {40, true}, {52, false}};
     for (const auto& [name, resource] : limits)
-        for (const qint64 mebibytes : {0, 24, 28, 40})
-            QTest::addRow("%s, %lld MiB", name, mebibytes) << resource << mebibytes * MiB;
+        for (const auto& [mebibytes, fits] : sizes)
+            QTest::addRow("%s, %lld MiB", name, mebibytes) << resource << mebibytes * MiB << fits;
 }
 
-// Under a limit set Headroom above what the process uses, a text fits when
-// it and its line index, a quarter of it, take at most half the headroom:
-// 24 MiB fits, 28 MiB not for its index, 40 MiB not at all. Each fits
-// without the limit.
+// Under a limit set Headroom above what the process uses, that much more
+// memory can be had when it leaves the reserve, 16 MiB, free: 40 MiB does,
+// 52 MiB not. Each fits without the limit.
 void FaultsTest::capacity_follows_a_memory_limit() {
     QFETCH(int, resource);
     QFETCH(qint64, bytes);
+    QFETCH(bool, fits);
     constexpr qint64 Headroom = 64 * MiB;
-    const bool fits = bytes + bytes / 4 <= Headroom / 2;
     const ChildEnd end = InChild([&] {
-        const bool before = memo_->CanHold(qsizetype(bytes));
+        const bool before = memo_->CanTake(bytes);
         const char* used = resource == RLIMIT_AS ? "VmSize:" : "VmData:";
         const rlimit limit{rlim_t(ProcessMemory(used) + Headroom), RLIM_INFINITY};
         if (::setrlimit(__rlimit_resource_t(resource), &limit) != 0)
             return QByteArray("<no limit>");
-        const bool after = memo_->CanHold(qsizetype(bytes));
+        const bool after = memo_->CanTake(bytes);
         return QByteArray(before ? "fits" : "refused") + ", " + (after ? "fits" : "refused");
     });
     if (end.output.startsWith("refused,"))
@@ -794,6 +797,51 @@ void FaultsTest::container_memory_limit_refuses_the_text_without_dying() {
     QDir().rmdir(group);
     QVERIFY2(end.signal == 0, qPrintable(QStringLiteral("killed by signal %1").arg(end.signal)));
     QCOMPARE(end.output, QByteArray("EInvalidOperation: Text exceeds memo capacity\nkept"));
+}
+
+void FaultsTest::container_memory_limit_takes_short_lines_that_fit_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("fits");
+    constexpr qint64 FileSize = 32 * MiB;
+    // Bare LFs double the text; every other line kind leaves room to spare.
+    QTest::newRow("bare LF lines, room for twice the file")
+        << QByteArray("\n") << 112 * MiB << true;
+    QTest::newRow("bare LF lines, room for the file only") << QByteArray("\n") << 56 * MiB << false;
+    QTest::newRow("empty CR LF lines") << QByteArray("\r\n") << 72 * MiB << true;
+    QTest::newRow("lines of one character") << QByteArray("a\n") << 96 * MiB << true;
+    QTest::newRow("lines of three characters, too little room")
+        << QByteArray("abc\n") << FileSize << false;
+}
+
+// A text of short lines in a container loads when the container has room for
+// what the load really takes (the normalised text and its index) and is
+// refused before it is read when it has not; the program is never killed.
+void FaultsTest::container_memory_limit_takes_short_lines_that_fit() {
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, limit);
+    QFETCH(bool, fits);
+    if (UnderAddressSanitizer())
+        QSKIP("AddressSanitizer's shadow memory counts against the limit");
+    SKIP_UNLESS_ROOT("making a memory cgroup");
+    const QString group = LimitedMemoryGroup(limit);
+    if (group.isEmpty())
+        QSKIP("no memory cgroup can be made here (needs a cgroup file system)");
+    const QString path = Path("short-lines");
+    const QByteArray text = line.repeated(32 * MiB / line.size());
+    WriteFile(path, text);
+    const qsizetype normalized = text.size() + (line.endsWith("\r\n") ? 0 : text.count('\n'));
+    memo_->SetText("kept");
+    const ChildEnd end = InChild([&] {
+        std::ofstream(QFile::encodeName(group + "/cgroup.procs").constData()) << ::getpid();
+        const QByteArray report = FailureOf([&] { Lines().LoadFromFile(path); }).toUtf8();
+        return report + '\n' + QByteArray::number(memo_->TextLength());
+    });
+    QDir().rmdir(group);
+    QVERIFY2(end.signal == 0, qPrintable(QStringLiteral("killed by signal %1").arg(end.signal)));
+    const QByteArray expected = fits ? "\n" + QByteArray::number(normalized)
+                                     : "EInvalidOperation: Text exceeds memo capacity\n4";
+    QCOMPARE(end.output, expected);
 }
 
 void FaultsTest::names_of_non_files_fail_at_once_data() {

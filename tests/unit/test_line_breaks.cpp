@@ -20,6 +20,8 @@ private slots:
     void lead_bytes_follow_the_character_set();
     void long_mixed_text_matches_a_byte_walk();
     void huge_text_counted_in_parts_matches_a_byte_walk();
+    void huge_text_rewritten_in_parts_matches_a_byte_walk_data();
+    void huge_text_rewritten_in_parts_matches_a_byte_walk();
     void unchanged_text_keeps_its_buffer();
 };
 
@@ -117,6 +119,35 @@ void LineBreaksTest::huge_text_counted_in_parts_matches_a_byte_walk() {
         const QByteArrayView part = QByteArrayView(text).chopped(cut);
         QCOMPARE(NormalizedLength(part, {}), NormalizedLength(part, onlyUnusedLead));
     }
+}
+
+void LineBreaksTest::huge_text_rewritten_in_parts_matches_a_byte_walk_data() {
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<qsizetype>("cut");
+    QTest::newRow("bare LF lines") << QByteArray("\n") << qsizetype(0);
+    QTest::newRow("lines of one to three characters") << QByteArray("a\nbc\ndef\n") << qsizetype(1);
+    QTest::newRow("CR LF lines with a lone LF now and then")
+        << QByteArray("abc\r\n").repeated(40) + "\n"
+        << qsizetype(2);
+    // 1 MiB + 1 is odd: a CR LF pair falls across every other part edge.
+    QTest::newRow("pairs across part edges") << QByteArray("\r\n\r") << qsizetype(0);
+    QTest::newRow("a mix") << QByteArray("a\r\n\n\rbc\r\r\nd\n\n") << qsizetype(3);
+    QTest::newRow("long lines, the last break early") << QByteArray(3000, 'x') + "\n"
+                                                      << qsizetype(5000);
+}
+
+// Rewritten in place a part at a time on several threads, the text comes
+// out as the forward byte walk writes it.
+void LineBreaksTest::huge_text_rewritten_in_parts_matches_a_byte_walk() {
+    QFETCH(QByteArray, unit);
+    QFETCH(qsizetype, cut);
+    QByteArray text = unit.repeated(6 * 1024 * 1024 / unit.size());
+    text.chop(cut);
+    if (cut >= 5000)
+        text += QByteArray(cut, 'y');
+    LeadBytes onlyUnusedLead;
+    onlyUnusedLead.set(0xFF);
+    QCOMPARE(Normalized(text), Normalized(text, onlyUnusedLead));
 }
 
 void LineBreaksTest::unchanged_text_keeps_its_buffer() {

@@ -61,13 +61,13 @@ void MemoCapacityTest::cgroupLinesNameTheGroupsUpToTheRoot() {
 }
 
 void MemoCapacityTest::negativeAndHugeSizesNeverFit() {
-    QVERIFY(MemoCanHold(0));
-    QVERIFY(!MemoCanHold(-1));
+    QVERIFY(MemoCanTake(0));
+    QVERIFY(!MemoCanTake(-1));
     const std::optional<qint64> available = AvailableMemory();
     if (!available)
         QSKIP("the system tells no available memory");
     QVERIFY(*available >= 0);
-    QVERIFY(!MemoCanHold(std::numeric_limits<qsizetype>::max()));
+    QVERIFY(!MemoCanTake(std::numeric_limits<qint64>::max()));
 }
 
 QTEST_APPLESS_MAIN(MemoCapacityTest)

@@ -53,6 +53,30 @@ QByteArray PastedAndUndone(TMemo& memo) {
     return pasted + "\nfailures: [" + failures + "]\n" + Show(memo);
 }
 
+// A clipboard owner that never answers: every question to it costs the
+// clipboard's whole wait and learns nothing.
+class SilentOwner : public QMimeData {
+public:
+    explicit SilentOwner(int& asked) : asked_(asked) {}
+    QStringList formats() const override {
+        ++asked_;
+        return {};
+    }
+    bool hasFormat(const QString&) const override {
+        ++asked_;
+        return false;
+    }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override {
+        ++asked_;
+        return {};
+    }
+
+private:
+    int& asked_;
+};
+
 // What PastedAndUndone reports of a paste refused without a word.
 const QByteArray Refused = "ab^cd|e\nfailures: []\nab|e";
 } // namespace
@@ -84,7 +108,10 @@ private slots:
     void cut_removes_the_selection_and_undoes();
     void paste_data();
     void paste();
+    void utf8_paste_keeps_its_bytes_data();
+    void utf8_paste_keeps_its_bytes();
     void paste_without_text_changes_nothing();
+    void an_owner_that_never_answers_is_asked_once();
     void clipboard_keys_data();
     void clipboard_keys();
     void bytes_survive_copy_and_paste_between_text_areas();
@@ -139,6 +166,35 @@ void MemoClipboardTest::paste_data() {
                                  << QByteArray("ok|");
     QTest::newRow("encoded in UTF-8")
         << QByteArray("|") << QString::fromUtf8("ž€") << QByteArray("\xc5\xbe\xe2\x82\xac|");
+    QTest::newRow("a surrogate pair, an unpaired one")
+        << QByteArray("|") << QString::fromUtf8("\xf0\x9f\x98\x80") + QChar(0xD800)
+        << QByteArray("\xf0\x9f\x98\x80\xef\xbf\xbd|");
+}
+
+void MemoClipboardTest::utf8_paste_keeps_its_bytes_data() {
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("line breaks become CR LF")
+        << QByteArray("1\n2\r3\r\n4") << QByteArray("a1\r\n2\r\n3\r\n4|b");
+    QTest::newRow("CR LF lines as they are") << QByteArray("1\r\n2") << QByteArray("a1\r\n2|b");
+    QTest::newRow("up to a NUL") << QByteArray("ok\0no\n", 6) << QByteArray("aok|b");
+    QTest::newRow("bytes that do not decode")
+        << QByteArray("\xc5\xff\n") << QByteArray("a\xc5\xff\r\n|b");
+}
+
+// A program that offers its text as UTF-8 bytes gives them without Qt's
+// text in between; they are taken as they come, breaks made CR LF.
+void MemoClipboardTest::utf8_paste_keeps_its_bytes() {
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, after);
+    Load(*memo_, "a|b");
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    clipboard()->setMimeData(data);
+    memo_->PasteFromClipboard();
+    QCOMPARE(Show(*memo_), after);
+    memo_->Undo();
+    QCOMPARE(Show(*memo_), QByteArray("a|b"));
 }
 
 void MemoClipboardTest::paste() {
@@ -166,6 +222,24 @@ void MemoClipboardTest::paste_without_text_changes_nothing() {
     memo_->PasteFromClipboard();
     QCOMPARE(Show(*memo_), QByteArray("a^b|c"));
     QVERIFY(!memo_->CanUndo());
+}
+
+// Pastes, the menu's question whether there is anything to paste and more
+// pastes wait for a silent owner once; when the clipboard changes hands,
+// its new owner is asked again.
+void MemoClipboardTest::an_owner_that_never_answers_is_asked_once() {
+    int asked = 0;
+    clipboard()->setMimeData(new SilentOwner(asked));
+    Load(*memo_, "ab|");
+    Press(*memo_, "Ctrl+V");
+    QVERIFY(!memo_->CanPaste());
+    Press(*memo_, "Shift+Ins");
+    memo_->PasteFromClipboard();
+    QCOMPARE(asked, 1);
+    QCOMPARE(Show(*memo_), QByteArray("ab|"));
+    clipboard()->setText(QStringLiteral("cd"));
+    Press(*memo_, "Ctrl+V");
+    QCOMPARE(Show(*memo_), QByteArray("abcd|"));
 }
 
 void MemoClipboardTest::clipboard_keys_data() {
@@ -204,9 +278,9 @@ void MemoClipboardTest::bytes_survive_copy_and_paste_between_text_areas() {
 void MemoClipboardTest::paste_beyond_the_memory_left_changes_nothing_data() {
     QTest::addColumn<bool>("converted");
     QTest::addColumn<qsizetype>("size");
-    // The limit leaves Headroom, of which the text and a quarter of it for
-    // its index may take half.
-    QTest::newRow("text too large to be converted") << false << 40 * MiB;
+    // The limit leaves Headroom, of which the text and its index may take
+    // all but the reserve.
+    QTest::newRow("text too large to be converted") << false << 88 * MiB;
     // Qt's clipboard can hold UTF-8 that becomes text only when asked for.
     QTest::newRow("UTF-8 whose conversion runs out of memory") << true << 50 * MiB;
 }
@@ -242,14 +316,15 @@ void MemoClipboardTest::paste_beyond_the_memory_left_changes_nothing() {
     QCOMPARE(end.output, Refused);
 }
 
-// Empty lines take four bytes each in the line index; when that memory
-// cannot be had, the paste is refused as quietly, with nothing half done.
+// The pasted lines are cut into blocks, each with its line breaks counted;
+// when the memory for that list cannot be had, the paste is refused as
+// quietly, with nothing half done.
 void MemoClipboardTest::paste_whose_line_index_cannot_be_had_changes_nothing() {
-    const QByteArray lines = QByteArray("\r\n").repeated(4 * TextBuffer::BlockSize);
+    const QByteArray lines = QByteArray("\r\n").repeated(128 * TextBuffer::BlockSize);
     MemoClipboard::Put(QClipboard::Clipboard, [lines] { return lines; });
     SelectTypedText(*memo_);
-    QVERIFY(memo_->CanHold(memo_->TextLength() + lines.size()));
-    failingNewFrom = TextBuffer::BlockSize;
+    QVERIFY(memo_->CanTake(lines.size()));
+    failingNewFrom = 128 * sizeof(TextBlock);
     QByteArray report;
     try {
         report = PastedAndUndone(*memo_);

@@ -4,6 +4,7 @@
 #include "zero_terabyte.h"
 
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -136,6 +137,11 @@ std::string RandomStep(TextBuffer& buffer, std::string& model, EditSource& sourc
         }
         const std::string bytes = source.Bytes(source.Length());
         model.insert(size_t(pos), bytes);
+        if (source.Chance(30)) {
+            // As a paste is: the blocks may share the bytes.
+            buffer.ReplaceSharing(pos, 0, QByteArray(bytes.data(), qsizetype(bytes.size())));
+            return "insert shared " + std::to_string(bytes.size()) + " at " + std::to_string(pos);
+        }
         buffer.Insert(pos, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         return "insert " + std::to_string(bytes.size()) + " at " + std::to_string(pos);
     }
@@ -346,6 +352,55 @@ private slots:
         QCOMPARE(buffer.Range(0, middle - 10, scratch).data(), data);
         QVERIFY(scratch.isEmpty());
         QCOMPARE(buffer.Range(middle - 1, 4, scratch), QByteArrayView("x\r\nx"));
+    }
+
+    // However short the lines, the index takes a small share of the text,
+    // and every line is still found where it starts.
+    void shortLinesKeepASmallIndex_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("empty lines") << QByteArray("\r\n");
+        QTest::newRow("one character") << QByteArray("a\r\n");
+        QTest::newRow("three characters") << QByteArray("abc\r\n");
+        QTest::newRow("lone breaks between") << QByteArray("\n\r\r\n");
+        QTest::newRow("a pair across every other window") << QByteArray(127, 'x') + "\r\n";
+    }
+
+    void shortLinesKeepASmallIndex() {
+        QFETCH(QByteArray, line);
+        const qsizetype size = 4 * TextBuffer::BlockSize + 77;
+        std::string model;
+        while (qsizetype(model.size()) < size)
+            model.append(line.constData(), size_t(line.size()));
+        model.resize(size_t(size));
+        TextBuffer buffer;
+        buffer.Assign(QByteArray(model.data(), size));
+        QVERIFY(buffer.MemoryUse() < size + size / 16);
+        EditSource source(1);
+        const std::string wrong = Mismatch(buffer, model, source, false);
+        QVERIFY2(wrong.empty(), wrong.c_str());
+        buffer.Insert(TextBuffer::BlockSize + 5, "\r");
+        model.insert(size_t(TextBuffer::BlockSize + 5), "\r");
+        const std::string edited = Mismatch(buffer, model, source, true);
+        QVERIFY2(edited.empty(), edited.c_str());
+    }
+
+    // A large paste becomes blocks of its own bytes; only the blocks at its
+    // two ends are copied.
+    void aLargeInsertSharesItsBytes() {
+        const QByteArray text = QByteArray("ab\r\ncd").repeated(TextBuffer::BlockSize);
+        const QByteArray pasted = QByteArray("\r\nxy").repeated(TextBuffer::BlockSize);
+        TextBuffer buffer;
+        buffer.Assign(text);
+        const qsizetype pos = text.size() / 2 + 3;
+        buffer.ReplaceSharing(pos, 2, pasted);
+        const std::vector<QByteArrayView> pieces = buffer.Pieces();
+        QVERIFY(std::any_of(pieces.begin(), pieces.end(),
+                            [&](QByteArrayView piece) { return piece.data() == pasted.data(); }));
+        std::string model = text.toStdString();
+        model.replace(size_t(pos), 2, pasted.toStdString());
+        EditSource source(3);
+        const std::string wrong = Mismatch(buffer, model, source, false);
+        QVERIFY2(wrong.empty(), wrong.c_str());
     }
 
     void editsLeaveASharedAssignedTextAlone() {
