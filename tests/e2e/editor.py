@@ -163,41 +163,37 @@ def save_file(desktop, name=None):
 
 
 # --- as a screen reader reads it ----------------------------------------
-READ_TEXT_FIELDS = r"""
+# Every node of the window titled argv[1], in tree order, as
+# (role, name, text, actions).
+READ_TREE = r"""
 import sys
 import pyatspi
-def texts(node, found):
-    if node.getRoleName() == "text":
-        found.append(node.queryText().getText(0, -1))
+def walk(node, found):
+    interfaces = pyatspi.listInterfaces(node)
+    text = node.queryText().getText(0, -1) if "Text" in interfaces else None
+    action = node.queryAction() if "Action" in interfaces else None
+    actions = [action.getName(i) for i in range(action.nActions)] if action else []
+    found.append((node.getRoleName(), node.name, text, actions))
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:
-            texts(child, found)
+            walk(child, found)
     return found
 for app in pyatspi.Registry.getDesktop(0):
     if app is not None and app.name == "pero":
         for window in app:
             if window is not None and window.name == sys.argv[1]:
-                print(repr(texts(window, [])))
+                print(repr(walk(window, [])))
 """
 
 
-READ_NAMES = r"""
-import sys
-import pyatspi
-def names(node, found):
-    found.append(node.name)
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            names(child, found)
-    return found
-for app in pyatspi.Registry.getDesktop(0):
-    if app is not None and app.name == "pero":
-        for window in app:
-            if window is not None and window.name == sys.argv[1]:
-                print(repr(names(window, [])))
-"""
+def accessible_tree(desktop, title):
+    """Every node of the window titled `title` as (role, name, text,
+    actions), read as a screen reader reads them; empty while the window is
+    not to be read."""
+    out = subprocess.run(["python3", "-c", READ_TREE, title], env=desktop.env,
+                         capture_output=True, text=True, timeout=30).stdout
+    return eval(out) if out.strip() else []
 
 
 def start_read_aloud(desktop):
@@ -210,19 +206,14 @@ def start_read_aloud(desktop):
 
 
 def accessible_texts(desktop, title):
-    """The texts of the text fields in the window titled `title`, read as a
-    screen reader reads them; empty while the window is not to be read."""
-    out = subprocess.run(["python3", "-c", READ_TEXT_FIELDS, title], env=desktop.env,
-                         capture_output=True, text=True, timeout=30).stdout
-    return eval(out) if out.strip() else []
+    """The texts of the text fields in the window titled `title`."""
+    return [text for role, _, text, _ in accessible_tree(desktop, title) if role == "text"]
 
 
 def accessible_names(desktop, title):
     """The names of everything in the window titled `title`, the rows of a
-    list among them, as a screen reader reads them."""
-    out = subprocess.run(["python3", "-c", READ_NAMES, title], env=desktop.env,
-                         capture_output=True, text=True, timeout=30).stdout
-    return eval(out) if out.strip() else []
+    list among them."""
+    return [name for _, name, _, _ in accessible_tree(desktop, title)]
 
 
 def error_box_closed(desktop):

@@ -7,27 +7,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import options, run, wait_until  # noqa: E402
-from editor import menu, open_file, start_read_aloud, write  # noqa: E402
-
-READ_TOOL_BAR = r"""
-import pyatspi
-def walk(node, found):
-    role = node.getRoleName()
-    if role in ("push button", "separator"):
-        action = node.queryAction() if "Action" in pyatspi.listInterfaces(node) else None
-        actions = [action.getName(i) for i in range(action.nActions)] if action else []
-        found.append((role, node.name, actions))
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            walk(child, found)
-    return found
-for app in pyatspi.Registry.getDesktop(0):
-    if app is not None and app.name == "pero":
-        for window in app:
-            if window is not None and window.name == "Form1":
-                print(repr(walk(window, [])))
-"""
+from editor import accessible_tree, menu, open_file, start_read_aloud, write  # noqa: E402
 
 # Writes one line for each text event of a multi-line text of pero's, as a
 # screen reader gets it; "listening" once it is registered.
@@ -57,9 +37,8 @@ BUTTONS = ["Nov\u00fd", "Otev\u0159\u00edt", "Ulo\u017eit", "Kop\u00edrovat", "V
 
 
 def read_tool_bar(desktop):
-    out = subprocess.run(["python3", "-c", READ_TOOL_BAR], env=desktop.env,
-                         capture_output=True, text=True, timeout=30).stdout
-    return eval(out) if out.strip() else None
+    return [(role, name, actions) for role, name, _, actions in accessible_tree(desktop, "Form1")
+            if role in ("push button", "separator")] or None
 
 
 @options(accessibility=True)

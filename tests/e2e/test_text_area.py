@@ -9,8 +9,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Skip, options, require_root, run, wait_until  # noqa: E402
-from editor import (ERROR_BOX_TITLE, NOTHING, back_in_main_window, cancel,  # noqa: E402
-                    keys_handled, menu, start_read_aloud, tool_bar_top, wait_dialog,
+from editor import (ERROR_BOX_TITLE, NOTHING, accessible_tree, back_in_main_window,  # noqa: E402
+                    cancel, keys_handled, menu, start_read_aloud, tool_bar_top, wait_dialog,
                     wait_for_text)
 
 TOOL_BAR_HEIGHT = 29
@@ -238,25 +238,6 @@ class Listener:
             self.pending += chunk
         line, _, self.pending = self.pending.partition(b"\n")
         return line.decode()
-READ_LABELS = r"""
-import sys
-import pyatspi
-def labels(node, found):
-    if node.getRoleName() == "label":
-        found.append(node.name)
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            labels(child, found)
-    return found
-for app in pyatspi.Registry.getDesktop(0):
-    if app is not None and app.name == "pero":
-        for window in app:
-            if window is not None and window.name == sys.argv[1]:
-                print(repr(labels(window, [])))
-"""
-
-
 def on_a_czech_desktop(desktop):
     """The desktop's language becomes Czech: a cs_CZ.UTF-8 locale made in
     the test's home, and LANG and LC_ALL naming it."""
@@ -304,9 +285,9 @@ def test_context_menu_and_file_dialogs_speak_the_desktop_language(desktop):
     desktop.key("Return")
     box = wait_until(lambda: desktop.find_window(ERROR_BOX_TITLE), what="the error box")
     wait_until(lambda: desktop.active_window() == box, what="the error box active")
-    texts = wait_until(lambda: eval(subprocess.run(
-        ["python3", "-c", READ_LABELS, ERROR_BOX_TITLE], env=desktop.env, capture_output=True,
-        text=True, timeout=30).stdout or "[]"), what="the error box read")
+    texts = wait_until(lambda: [name for role, name, _, _
+                                in accessible_tree(desktop, ERROR_BOX_TITLE) if role == "label"],
+                       what="the error box read")
     assert any(text.startswith(f'Cannot open file "{missing}". ') for text in texts), texts
     desktop.key("Return")
     back_in_main_window(desktop, ERROR_BOX_TITLE)
