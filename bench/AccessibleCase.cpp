@@ -2,6 +2,7 @@
 
 #include "BenchFiles.h"
 #include "Clock.h"
+#include "EditorCase.h"
 #include "Memory.h"
 #include "Processes.h"
 #include "Unit1.h"
@@ -191,11 +192,7 @@ void RunCase(const FileCase& file, const std::string& benchBinary, const QDir& f
 
 int RunAccessibleEditor(int argc, char** argv, const QString& file) {
     TApplication application(argc, argv);
-    Form1 = new TForm1();
-    application.SetMainForm(Form1);
-    Form1->show();
-    Form1->activateWindow();
-    Form1->Memo1->setFocus();
+    ShowMainWindow();
     TMemo& memo = *Form1->Memo1;
     // The bridge comes on once it has found the accessibility bus.
     const bool wanted = std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;

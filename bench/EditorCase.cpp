@@ -87,13 +87,17 @@ void SettleEvents() {
 
 } // namespace
 
-int RunEditorCase(int argc, char** argv, const QString& file, const QString& savePath) {
-    TApplication application(argc, argv);
+void ShowMainWindow() {
     Form1 = new TForm1();
-    application.SetMainForm(Form1);
+    Application()->SetMainForm(Form1);
     Form1->show();
     Form1->activateWindow();
     Form1->Memo1->setFocus();
+}
+
+int RunEditorCase(int argc, char** argv, const QString& file, const QString& savePath) {
+    TApplication application(argc, argv);
+    ShowMainWindow();
     SettleEvents();
     TMemo& memo = *Form1->Memo1;
     EditorBench bench(memo);
@@ -129,11 +133,7 @@ int RunPixelKeysEditor(int argc, char** argv, const QString& file) {
     TApplication application(argc, argv);
     // A blinking caret would draw while a key is timed.
     QGuiApplication::styleHints()->setCursorFlashTime(0);
-    Form1 = new TForm1();
-    application.SetMainForm(Form1);
-    Form1->show();
-    Form1->activateWindow();
-    Form1->Memo1->setFocus();
+    ShowMainWindow();
     SettleEvents();
     try {
         Form1->Memo1->Lines()->LoadFromFile(file);

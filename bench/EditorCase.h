@@ -2,6 +2,10 @@
 
 #include <QString>
 
+// The real main window, shown and active with Memo1 focused, as every
+// editor side of the suite starts.
+void ShowMainWindow();
+
 // The measuring side of one file case, in a process of its own on the
 // offscreen platform (so that its peak memory is the case's): builds the real
 // main window, loads the file into Memo1 as Open does, sends real key events,
