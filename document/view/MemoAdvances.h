@@ -4,6 +4,7 @@
 #include <QHash>
 #include <array>
 #include <memory>
+#include <vector>
 
 // Widths of characters in the text area's font, in the units the text
 // layout counts in: each character's advance, the kerning it takes from the
@@ -65,12 +66,43 @@ public:
     };
     const AsciiSteps& Steps(bool (*plain)(char32_t first, char32_t second));
 
+    // What a space adds after the character, and each further space of the
+    // run: a space after a glyph of a fallback face is drawn in that face.
+    int SpaceAfter(char32_t code) {
+        if (code < Ascii)
+            return Kerning(code, U' ') + Advance(U' ');
+        return Other(code).spaceAfter;
+    }
+    int NextSpaceAfter(char32_t code) {
+        if (code < Ascii)
+            return Kerning(U' ', U' ') + Advance(U' ');
+        return Other(code).nextSpace;
+    }
+
+    // The advance of a run that the layout shapes as a whole (joined letters,
+    // conjuncts, marks), measured once per distinct run.
+    int Shaped(const QString& text);
+    // The ink past such a run's advance that the layout counts when a row
+    // ends with it, as the layout itself decides; measured once per run, and
+    // needed only where the row's end is less than OverhangBound() away.
+    int ShapedOverhang(const QString& text);
+    int OverhangBound() const { return overhangBound_; }
+
 private:
     static constexpr int Unknown = -1 << 30;
     struct Widths {
         int advance;
         int overhang;
+        int spaceAfter;
+        int nextSpace;
     };
+    // A font that the text falls back to, and whether its glyphs can act on
+    // their neighbours' (kerning, ligatures, contextual forms).
+    struct Face {
+        QString name;
+        bool pairs;
+    };
+    static constexpr int NoFace = -1;
 
     int Width(const QString& text) const;
     int MeasureAdvance(char32_t code) const;
@@ -78,6 +110,7 @@ private:
     int MeasureKerning(char32_t first, char32_t second);
     const Widths& Other(char32_t code);
     int OtherKerning(char32_t first, char32_t second);
+    int FontOf(char32_t code);
 
     QFontMetricsF metrics_;
     std::array<int, Ascii> asciiAdvances_;
@@ -86,4 +119,10 @@ private:
     std::unique_ptr<AsciiSteps> steps_;
     QHash<char32_t, Widths> others_;
     QHash<quint64, int> otherKerning_;
+    QFont font_;
+    std::vector<Face> faces_;
+    QHash<char32_t, int> faceOf_;
+    QHash<QString, int> shaped_;
+    QHash<QString, int> shapedOverhangs_;
+    int overhangBound_;
 };

@@ -4,6 +4,7 @@
 #include "document/text/TextBuffer.h"
 #include "document/view/MemoAdvances.h"
 #include "document/view/MemoSpanLayout.h"
+#include "document/view/MemoUnitWrap.h"
 #include "document/view/MemoWrapScan.h"
 
 #include <algorithm>
@@ -58,12 +59,32 @@ void MemoLineWrap::WrapChunk(const Context& context, qsizetype line, qsizetype l
             complete_ = true;
             return;
         case MemoWrapScan::Outcome::NeedsLayout:
-            LayOutWindow(context, line, lineStart, lineEnd);
+            if (!WrapPieces(context, lineStart, lineEnd))
+                LayOutWindow(context, line, lineStart, lineEnd);
             return;
         case MemoWrapScan::Outcome::NeedsMore:
             return;
         }
     }
+}
+
+// Rows of any script from measured pieces, in a chunk from the last known
+// row start; false when it found none.
+bool MemoLineWrap::WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd) {
+    const qsizetype from = lineStart + starts_.back();
+    qsizetype length = std::min(lineEnd - from, ChunkBytes);
+    const bool endsLine = from + length == lineEnd;
+    QByteArray scratch;
+    QByteArrayView bytes = context.buffer.Range(from, endsLine ? length : length + 1, scratch);
+    while (!endsLine && length > 1 && !DisplayCharset::CanStart(bytes[length]))
+        --length;
+    const qint64 width = qRound64(context.width * MemoAdvances::UnitsPerPixel);
+    const MemoUnitRows rows = WrapUnits(bytes.first(length), endsLine, width, context.advances);
+    for (const qsizetype start : rows.starts)
+        starts_.push_back(from - lineStart + start);
+    if (rows.lineEnd)
+        complete_ = true;
+    return rows.lineEnd || !rows.starts.empty();
 }
 
 // Rows of text the scan does not model, from the layout itself: a window

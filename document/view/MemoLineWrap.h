@@ -8,8 +8,10 @@ class TextBuffer;
 struct MemoStyle;
 
 // Where the rows of one long line start, as offsets from the line's start,
-// found from the top as far as they are asked for. Plain text is wrapped
-// from measured advances; other text is laid out in windows of bounded size.
+// found from the top as far as they are asked for. Plain ASCII is wrapped
+// from measured advances, text of any script from measured pieces between
+// break opportunities; what neither models (tabs, boxes) is laid out in
+// windows of bounded size.
 class MemoLineWrap {
 public:
     // What wrapping needs besides the line.
@@ -35,6 +37,7 @@ public:
 
 private:
     void WrapChunk(const Context& context, qsizetype line, qsizetype lineStart, qsizetype lineEnd);
+    bool WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd);
     void LayOutWindow(const Context& context, qsizetype line, qsizetype lineStart,
                       qsizetype lineEnd);
 

@@ -10,7 +10,7 @@ class MemoAdvances;
 // wider than the row): rows break after spaces, which hang past the edge,
 // and inside words where the layout does, as after '!' or a hyphen. Plain
 // text is Latin letters without combining marks, digits, spaces and the
-// ASCII punctuation but $ % + \ | }; anything else is left to the layout.
+// ASCII punctuation but $ % + \ | }; anything else is left to MemoUnitWrap.
 // It departs from the layout at ligatures (ff, fi, fl), at a slash before
 // < = > ~ ending a number after ( or -, and at a row's first word followed
 // by a space, whose ink past its last glyph the layout ignores.
