@@ -20,6 +20,8 @@ public:
 
     explicit MemoAdvances(const QFont& font);
 
+    const QFont& Font() const { return font_; }
+
     int Advance(char32_t code) {
         if (code < Ascii) {
             int& known = asciiAdvances_[code];

@@ -12,6 +12,8 @@
 namespace {
 // Bytes scanned in one piece; many rows at any width.
 constexpr qsizetype ChunkBytes = 64 * 1024;
+// Bytes before a row that the line-breaking rules look back on.
+constexpr qsizetype BreakContext = 64;
 // First size of a window laid out by the layout, and the largest.
 constexpr qsizetype WindowBytes = 4096;
 constexpr qsizetype MaxWindowBytes = 256 * 1024;
@@ -71,15 +73,23 @@ void MemoLineWrap::WrapChunk(const Context& context, qsizetype line, qsizetype l
 // Rows of any script from measured pieces, in a chunk from the last known
 // row start; false when it found none.
 bool MemoLineWrap::WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd) {
-    const qsizetype from = lineStart + starts_.back();
+    const qsizetype rowStart = lineStart + starts_.back();
+    // The characters before the row, from which the breaks after its start
+    // may depend.
+    qsizetype from = std::max(lineStart, rowStart - BreakContext);
     qsizetype length = std::min(lineEnd - from, ChunkBytes);
     const bool endsLine = from + length == lineEnd;
     QByteArray scratch;
     QByteArrayView bytes = context.buffer.Range(from, endsLine ? length : length + 1, scratch);
     while (!endsLine && length > 1 && !DisplayCharset::CanStart(bytes[length]))
         --length;
+    qsizetype skipped = 0;
+    while (from + skipped < rowStart && !DisplayCharset::CanStart(bytes[skipped]))
+        ++skipped;
+    bytes = bytes.sliced(skipped, length - skipped);
+    from += skipped;
     const qint64 width = qRound64(context.width * MemoAdvances::UnitsPerPixel);
-    const MemoUnitRows rows = WrapUnits(bytes.first(length), endsLine, width, context.advances);
+    const MemoUnitRows rows = WrapUnits(bytes, rowStart - from, endsLine, width, context.advances);
     for (const qsizetype start : rows.starts)
         starts_.push_back(from - lineStart + start);
     if (rows.lineEnd)

@@ -4,6 +4,7 @@
 #include "document/view/MemoAdvances.h"
 
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <algorithm>
 #include <optional>
 
@@ -100,6 +101,10 @@ struct Row {
     qint64 spaces = 0;     // the run of spaces at the row's end
     char32_t previous = 0; // the last character placed
     bool placed = false;   // a piece fitted
+    // The last body placed, unless spaces followed it.
+    int runStart = 0;
+    int runEnd = 0;
+    bool runAlone = true;
 };
 
 // The width of the characters [from, to), which draw alone, summed as the
@@ -126,12 +131,26 @@ qint64 BodyWidth(const Text& text, const Piece& piece) {
 
 // Whether the body, put after what the row holds, ends within the width:
 // with the kerning to the character after it and its last glyph's ink.
+// What the piece's first glyph does to the advance before it: the kerning
+// of a pair, or, where a run shaped whole meets another body, what shaping
+// the two together changes (two regional indicators make one flag alone,
+// not between two flags).
+qint64 Joint(const Text& text, const Row& row, const Piece& piece) {
+    if (row.previous == 0)
+        return 0;
+    if (row.runEnd == row.runStart || (row.runAlone && piece.alone))
+        return text.advances.Kerning(row.previous, piece.first);
+    const QString before = text.string.mid(row.runStart, row.runEnd - row.runStart);
+    const QString after = text.string.mid(piece.start, piece.bodyEnd - piece.start);
+    return text.advances.Shaped(before + after) - text.advances.Shaped(before) -
+           text.advances.Shaped(after);
+}
+
 bool Fits(const Text& text, const Row& row, const Piece& piece, qint64 body) {
-    qint64 x = row.x + body;
-    if (row.previous != 0)
-        x += text.advances.Kerning(row.previous, piece.first);
-    // A run shaped whole is measured with its spaces.
-    if (piece.bodyEnd < text.string.size() && (piece.alone || piece.bodyEnd == piece.end))
+    qint64 x = row.x + body + Joint(text, row, piece);
+    // A run shaped whole is measured with what follows it when that is placed.
+    if (piece.bodyEnd < text.string.size() && piece.alone &&
+        (piece.bodyEnd < piece.end || DrawnAlone(CodeAt(text.string, piece.bodyEnd))))
         x += text.advances.Kerning(piece.last, CodeAt(text.string, piece.bodyEnd));
     if (x > text.width)
         return false;
@@ -144,12 +163,13 @@ bool Fits(const Text& text, const Row& row, const Piece& piece, qint64 body) {
 }
 
 void PlaceBody(const Text& text, Row& row, const Piece& piece, qint64 body) {
-    if (row.previous != 0)
-        row.x += text.advances.Kerning(row.previous, piece.first);
-    row.x += body;
+    row.x += Joint(text, row, piece) + body;
     row.spaces = 0;
     row.previous = piece.last;
     row.placed = true;
+    row.runStart = piece.start;
+    row.runEnd = piece.bodyEnd;
+    row.runAlone = piece.alone;
 }
 
 // The spaces after a body hang past the edge; a run wider than the row
@@ -171,6 +191,7 @@ bool PlaceSpaces(const Text& text, Row& row, const Piece& piece) {
         row.x += step;
         row.spaces += step;
         row.previous = Space;
+        row.runEnd = row.runStart;
     }
     return true;
 }
@@ -189,6 +210,35 @@ int CutAnywhere(const Text& text, Row& row, const Piece& piece) {
         i = next;
     }
     return piece.bodyEnd;
+}
+
+// A piece shaped whole that is wider than the row it starts: the layout
+// cuts it between characters, every row but its last full. Laid out alone
+// and cut anywhere (the breaks inside it, found without the text before it,
+// may not be the line's), it is cut where the line's layout cuts it.
+// Returns where its rows after the first start, in the string, and the
+// width of its last.
+struct Cut {
+    std::vector<int> starts;
+    qint64 lastWidth;
+};
+
+Cut CutShaped(const Text& text, const Piece& piece) {
+    QTextLayout layout(text.string.mid(piece.start, piece.bodyEnd - piece.start),
+                       text.advances.Font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine())
+        row.setLineWidth(qreal(text.width) / MemoAdvances::UnitsPerPixel);
+    layout.endLayout();
+    Cut cut;
+    for (int row = 1; row < layout.lineCount(); ++row)
+        cut.starts.push_back(piece.start + layout.lineAt(row).textStart());
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    cut.lastWidth = qRound64(last.naturalTextWidth() * MemoAdvances::UnitsPerPixel);
+    return cut;
 }
 
 // Splits the piece that ends at end and begins at start; nullopt when its
@@ -216,7 +266,8 @@ std::optional<Piece> PieceOf(const QString& string, int start, int end) {
 
 } // namespace
 
-MemoUnitRows WrapUnits(QByteArrayView bytes, bool endsLine, qint64 width, MemoAdvances& advances) {
+MemoUnitRows WrapUnits(QByteArrayView bytes, qsizetype from, bool endsLine, qint64 width,
+                       MemoAdvances& advances) {
     MemoUnitRows rows;
     const DisplayLine display(bytes);
     QString string = display.Text();
@@ -230,8 +281,9 @@ MemoUnitRows WrapUnits(QByteArrayView bytes, bool endsLine, qint64 width, MemoAd
     const Text text{string, width, advances};
 
     Row row;
-    int start = 0;
-    for (size_t e = 0; e < ends.size();) {
+    int start = display.IndexOf(from);
+    size_t e = size_t(std::upper_bound(ends.begin(), ends.end(), start) - ends.begin());
+    while (e < ends.size()) {
         if (ends[e] > trusted)
             return rows;
         const std::optional<Piece> found = PieceOf(string, start, ends[e]);
@@ -245,8 +297,21 @@ MemoUnitRows WrapUnits(QByteArrayView bytes, bool endsLine, qint64 width, MemoAd
                 row = {};
                 continue;
             }
-            if (!piece.alone)
-                return rows;
+            if (!piece.alone) {
+                const Cut cut = CutShaped(text, piece);
+                for (const int at : cut.starts)
+                    rows.starts.push_back(display.ByteAt(at));
+                row = {.x = cut.lastWidth,
+                       .previous = piece.last,
+                       .placed = true,
+                       .runStart = cut.starts.empty() ? piece.start : cut.starts.back(),
+                       .runEnd = piece.bodyEnd,
+                       .runAlone = false};
+                if (!PlaceSpaces(text, row, piece))
+                    return rows;
+                start = ends[e++];
+                continue;
+            }
             const int cut = CutAnywhere(text, row, piece);
             if (cut < piece.bodyEnd) {
                 rows.starts.push_back(display.ByteAt(cut));
