@@ -74,22 +74,33 @@ int MemoAdvances::MeasureKerning(char32_t first, char32_t second) {
     return Width(TextOf(first) + TextOf(second)) - Advance(first) - Advance(second);
 }
 
-const MemoAdvances::Widths& MemoAdvances::Other(char32_t code) {
-    auto found = others_.find(code);
-    if (found == others_.end()) {
-        const QString text = TextOf(code);
-        const int one = Width(text + u' ');
-        found = others_.insert(code, {MeasureAdvance(code), MeasureOverhang(code), 0,
-                                      Width(text + QStringLiteral("  ")) - one});
-        found->spaceAfter = one - found->advance;
+// Characters of the BMP sit in pages of a table, the rest in a hash.
+MemoAdvances::Widths& MemoAdvances::Slot(char32_t code) {
+    if (code >= PageSize * Pages)
+        return others_[code];
+    std::unique_ptr<Page>& page = pages_[code / PageSize];
+    if (!page) {
+        page = std::make_unique<Page>();
     }
-    return *found;
+    return (*page)[code % PageSize];
+}
+
+const MemoAdvances::Widths& MemoAdvances::Other(char32_t code) {
+    Widths& widths = Slot(code);
+    if (widths.advance == Unknown) {
+        const QString text = TextOf(code);
+        const int advance = MeasureAdvance(code), one = Width(text + u' ');
+        widths = {advance, MeasureOverhang(code), one - advance,
+                  Width(text + QStringLiteral("  ")) - one, widths.face};
+    }
+    return widths;
 }
 
 // The face the layout draws a character with, found once per character.
 int MemoAdvances::FontOf(char32_t code) {
-    if (const auto found = faceOf_.constFind(code); found != faceOf_.constEnd())
-        return *found;
+    Widths& widths = Slot(code);
+    if (widths.face != Unmeasured)
+        return widths.face;
     QTextLayout layout(TextOf(code), font_);
     layout.beginLayout();
     layout.createLine();
@@ -105,7 +116,8 @@ int MemoAdvances::FontOf(char32_t code) {
         if (known == faces_.end())
             faces_.push_back({name, ActsOnPairs(raw)});
     }
-    faceOf_.insert(code, face);
+    // The slot may have moved while the layout measured.
+    Slot(code).face = face;
     return face;
 }
 

@@ -92,12 +92,17 @@ public:
 
 private:
     static constexpr int Unknown = -1 << 30;
+    static constexpr int Unmeasured = -2;
     struct Widths {
-        int advance;
-        int overhang;
-        int spaceAfter;
-        int nextSpace;
+        int advance = Unknown;
+        int overhang = 0;
+        int spaceAfter = 0;
+        int nextSpace = 0;
+        int face = Unmeasured;
     };
+    static constexpr char32_t PageSize = 256;
+    static constexpr char32_t Pages = 256;
+    using Page = std::array<Widths, PageSize>;
     // A font that the text falls back to, and whether its glyphs can act on
     // their neighbours' (kerning, ligatures, contextual forms).
     struct Face {
@@ -110,6 +115,7 @@ private:
     int MeasureAdvance(char32_t code) const;
     int MeasureOverhang(char32_t code) const;
     int MeasureKerning(char32_t first, char32_t second);
+    Widths& Slot(char32_t code);
     const Widths& Other(char32_t code);
     int OtherKerning(char32_t first, char32_t second);
     int FontOf(char32_t code);
@@ -123,7 +129,7 @@ private:
     QHash<quint64, int> otherKerning_;
     QFont font_;
     std::vector<Face> faces_;
-    QHash<char32_t, int> faceOf_;
+    std::array<std::unique_ptr<Page>, Pages> pages_;
     QHash<QString, int> shaped_;
     QHash<QString, int> shapedOverhangs_;
     int overhangBound_;
