@@ -69,65 +69,26 @@ constexpr const char* Pieces[] = {
 
 // Pieces of every script, each a word or a sign, with what the layout
 // shapes as a whole (joined letters, conjuncts, marks, emoji sequences).
-// Thai comes without right-to-left text: where the two meet without a
-// space, the layout splits the Thai run at the change of direction and finds
-// no break at the split, and the line breaker, which knows no direction,
-// does; the scan follows the line breaker.
+// Thai comes without right-to-left text and emoji: where it meets those
+// without a space, the layout splits its run (at the change of direction,
+// or around the emoji) and finds no break at the split, and the line
+// breaker, which splits runs by script alone, does; the scan follows the
+// line breaker.
 constexpr const char* ScriptPieces[] = {
-    "{",
-    "}",
-    "[",
-    "]",
-    "\"a\"",
-    ":",
-    ",",
-    "1.5",
-    "-3",
-    "42",
-    "0.25e7",
-    "/",
-    "%",
-    "$",
-    "+",
-    "x",
-    "lorem",
-    "AVA",
-    "To",
-    " ",
-    " ",
-    " ",
-    "  ",
-    "漢",
-    "字",
-    "文",
-    "。",
-    "、",
-    "「",
-    "」",
-    "カタカナ",
-    "な",
-    "한국어",
-    "（",
-    "）",
-    "नमस्ते",
-    "क्षत्रिय",
-    "श्री",
-    "।",
-    "हिन्दी",
-    "😀",
-    "👍🏽",
-    "👨‍👩‍👧",
-    "🇨🇿",
-    "e\xCC\x81",
-    "n\xCC\x83o",
+    "{",      "}",      "[",  "]",        "\"a\"",     ":",          ",",  "1.5",   "-3",
+    "42",     "0.25e7", "/",  "%",        "$",         "+",          "x",  "lorem", "AVA",
+    "To",     " ",      " ",  " ",        "  ",        "漢",         "字", "文",    "。",
+    "、",     "「",     "」", "カタカナ", "な",        "한국어",     "（", "）",    "नमस्ते",
+    "क्षत्रिय", "श्री",    "।",  "हिन्दी",    "e\xCC\x81", "n\xCC\x83o",
 };
 constexpr const char* ThaiPieces[] = {"ภาษาไทย", "เขียน", "กัน", "ไม่"};
-constexpr const char* RightToLeftPieces[] = {"مرحبا", "عربي", "لا",   "،", "؟",
-                                             "ب",     "שלום", "עולם", "ה"};
-
-bool Digit(char c) {
-    return c >= '0' && c <= '9';
-}
+// Right-to-left words come between spaces: joined to other text, the
+// characters between take their direction from both sides, which a piece
+// measured alone does not see.
+constexpr const char* OtherPieces[] = {
+    " مرحبا ", " عربي ", " لا، ", " ب؟ ",     " שלום ",
+    " עולם ",  " ה ",    "😀",     "👍🏽", "👨‍👩‍👧",
+    "🇨🇿"};
 
 // What measures a font, and the pieces whose glyphs keep their ink within
 // their advances: the layout ignores the ink of a row's first word where a
@@ -136,9 +97,9 @@ struct Measures {
     explicit Measures(const QFont& font) : style(font), advances(font) {
         Keep(Pieces, pieces);
         Keep(ScriptPieces, withThai);
-        withRightToLeft = withThai;
+        withOthers = withThai;
         Keep(ThaiPieces, withThai);
-        Keep(RightToLeftPieces, withRightToLeft);
+        Keep(OtherPieces, withOthers);
     }
     template <size_t N> void Keep(const char* const (&all)[N], std::vector<QByteArray>& kept) {
         for (const char* piece : all) {
@@ -152,7 +113,7 @@ struct Measures {
     MemoAdvances advances;
     std::vector<QByteArray> pieces;
     std::vector<QByteArray> withThai;
-    std::vector<QByteArray> withRightToLeft;
+    std::vector<QByteArray> withOthers;
 };
 
 // The high bit of the font byte chooses text of every script.
@@ -184,19 +145,10 @@ bool SpacesFit(const QByteArray& text, const QByteArray& piece) {
                                   : spaces + piece.size() <= MaxSpaces;
 }
 
-// Text the scan wraps by itself, without what it leaves to the layout or
-// where it departs from it: no digit follows . , ; : or /, as the break
-// before it depends on more than the pair; no < = > ~ follows a slash; no f
-// comes before f, i or l, which the DejaVu faces join.
+// Text the scan wraps by itself, without where it departs from the layout:
+// no f comes before f, i or l, which the DejaVu faces join.
 bool Plain(const QByteArray& text, const QByteArray& piece) {
-    if (text.isEmpty())
-        return true;
-    const char last = text.back();
-    if (Digit(piece.front()) && QByteArrayView(".,;:/").contains(last))
-        return false;
-    if (last == '/' && QByteArrayView("<=>~").contains(piece.front()))
-        return false;
-    return !(last == 'f' && QByteArrayView("fil").contains(piece.front()));
+    return text.isEmpty() || !(text.back() == 'f' && QByteArrayView("fil").contains(piece.front()));
 }
 
 QByteArray Text(const uint8_t* data, size_t size, const std::vector<QByteArray>& pieces,
@@ -247,7 +199,7 @@ Starts ScannedStarts(const QByteArray& text, qreal width, MemoAdvances& advances
     const qint64 units = qRound64(width * MemoAdvances::UnitsPerPixel);
     Starts starts{0};
     for (;;) {
-        const MemoWrapScan scan = ScanRow(text, starts.back(), true, units, advances);
+        const MemoWrapScan scan = ScanRow(text, starts.back(), 0, true, units, advances);
         if (scan.outcome == MemoWrapScan::Outcome::LineEnd)
             return starts;
         if (scan.outcome != MemoWrapScan::Outcome::Row)
@@ -325,9 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Measures& measures = MeasuresOf(data[0]);
     const bool scripts = data[0] & Scripts;
     const qreal width = NarrowestWidth + ((data[1] << 8) | data[2]) % Widths;
-    // The first piece's low bit chooses Thai or right-to-left text.
+    // The first piece's low bit chooses Thai or right-to-left text and emoji.
     const auto& scriptPieces =
-        size > Header && (data[Header] & 1) ? measures.withRightToLeft : measures.withThai;
+        size > Header && (data[Header] & 1) ? measures.withOthers : measures.withThai;
     const QByteArray text =
         Text(data + Header, size - Header, scripts ? scriptPieces : measures.pieces, !scripts);
 

@@ -37,10 +37,17 @@ public:
 
 private:
     void WrapChunk(const Context& context, qsizetype line, qsizetype lineStart, qsizetype lineEnd);
-    bool WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd);
+    bool StartTakesScript(const Context& context, qsizetype lineStart, qsizetype lineEnd);
+    qsizetype AfterWordBrokenScript(const Context& context, qsizetype lineStart) const;
+    bool WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd,
+                    qsizetype reach);
     void LayOutWindow(const Context& context, qsizetype line, qsizetype lineStart,
                       qsizetype lineEnd);
 
     std::vector<qsizetype> starts_{0};
     bool complete_ = false;
+    // Where the line's first letter stands (-1 until looked for), and whether
+    // it may be of a script the scan does not know.
+    qsizetype firstLetter_ = -1;
+    bool scriptFollows_ = false;
 };
