@@ -125,12 +125,30 @@ void MemoLineWrap::WrapChunk(const Context& context, qsizetype line, qsizetype l
 
 // Rows of any script from measured pieces, in a chunk from the last known
 // row start; false when it found none.
+// Digits, signs and spaces take the script of the letter before them: the
+// context of the breaks reaches back to it.
+qsizetype MemoLineWrap::LetterBefore(const Context& context, qsizetype lineStart, qsizetype pos) {
+    const qsizetype from = std::max(lineStart, pos - ScriptReach);
+    QByteArray scratch;
+    const QByteArrayView bytes = context.buffer.Range(from, pos - from, scratch);
+    qsizetype at = bytes.size();
+    while (at > 0 && uchar(bytes[at - 1]) < 0x80 && !QChar::isLetter(char32_t(bytes[at - 1])))
+        --at;
+    if (at == 0)
+        return from;
+    --at;
+    while (at > 0 && !DisplayCharset::CanStart(bytes[at]))
+        --at;
+    return from + at;
+}
+
 bool MemoLineWrap::WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd,
                               qsizetype reach) {
     const qsizetype rowStart = lineStart + starts_.back();
     // The characters before the row, from which the breaks after its start
     // may depend.
-    qsizetype from = std::max(lineStart, rowStart - std::max(BreakContext, reach));
+    qsizetype from = LetterBefore(context, lineStart,
+                                  std::max(lineStart, rowStart - std::max(BreakContext, reach)));
     qsizetype length = std::min(lineEnd - from, ChunkBytes);
     const bool endsLine = from + length == lineEnd;
     QByteArray scratch;

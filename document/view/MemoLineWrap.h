@@ -39,6 +39,7 @@ private:
     void WrapChunk(const Context& context, qsizetype line, qsizetype lineStart, qsizetype lineEnd);
     bool StartTakesScript(const Context& context, qsizetype lineStart, qsizetype lineEnd);
     qsizetype AfterWordBrokenScript(const Context& context, qsizetype lineStart) const;
+    static qsizetype LetterBefore(const Context& context, qsizetype lineStart, qsizetype pos);
     bool WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd,
                     qsizetype reach);
     void LayOutWindow(const Context& context, qsizetype line, qsizetype lineStart,

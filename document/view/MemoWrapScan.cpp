@@ -27,6 +27,7 @@ enum class Kind : quint8 {
     Open,
     Close,
     Relation, // < = > ~: letters, but after a slash in a number
+    Brace,    // }: a close that, unlike ) and ], lets letters and digits break
 };
 
 constexpr std::array<Kind, Ascii> AsciiKinds = [] {
@@ -49,6 +50,7 @@ constexpr std::array<Kind, Ascii> AsciiKinds = [] {
     kinds[size_t('/')] = Kind::Slash;
     kinds[size_t('(')] = kinds[size_t('[')] = kinds[size_t('{')] = Kind::Open;
     kinds[size_t(')')] = kinds[size_t(']')] = Kind::Close;
+    kinds[size_t('}')] = Kind::Brace;
     kinds[size_t(' ')] = Kind::Space;
     return kinds;
 }();
@@ -78,6 +80,8 @@ constexpr Pair Between(Kind before, Kind at) {
         return at == Kind::Open ? Pair::Breaks : at == Kind::Digit ? Pair::Numeric : Pair::Joined;
     case Kind::Close:
         return at == Kind::Open ? Pair::Breaks : Pair::Joined;
+    case Kind::Brace:
+        return wordLike || at == Kind::Digit ? Pair::Breaks : Pair::Joined;
     default:
         return Pair::Joined;
     }
@@ -142,6 +146,7 @@ std::optional<Part> PartOf(Kind kind) {
     case Kind::Open:
         return Part::Opening;
     case Kind::Close:
+    case Kind::Brace:
         return Part::Closing;
     case Kind::Letter:
     case Kind::Quote:

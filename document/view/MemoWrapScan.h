@@ -10,7 +10,7 @@ class MemoAdvances;
 // wider than the row): rows break after spaces, which hang past the edge,
 // and inside words where the layout does, as after '!' or a hyphen. Plain
 // text is Latin letters without combining marks, digits, spaces and the
-// ASCII punctuation but $ % + \ | }; anything else is left to MemoUnitWrap.
+// ASCII punctuation but $ % + \ |; anything else is left to MemoUnitWrap.
 // Where a break depends on a number before it (a digit or < = > ~ after a
 // mark or a slash), the bytes before the row tell. It departs from the
 // layout at ligatures (ff, fi, fl) and at a row's first word followed by a
