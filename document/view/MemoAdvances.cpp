@@ -201,3 +201,13 @@ int MemoAdvances::ShapedOverhang(const QString& text) {
     }
     return *shapedOverhangs_.insert(text, low - advances);
 }
+
+const MemoAdvances::Run& MemoAdvances::Spaced(const QString& text) {
+    auto found = runs_.constFind(text);
+    if (found == runs_.constEnd()) {
+        const int advance = Shaped(text), one = Width(text + u' ');
+        found =
+            runs_.insert(text, {advance, one - advance, Width(text + QStringLiteral("  ")) - one});
+    }
+    return *found;
+}

@@ -84,6 +84,14 @@ public:
     // The advance of a run that the layout shapes as a whole (joined letters,
     // conjuncts, marks), measured once per distinct run.
     int Shaped(const QString& text);
+    // Such a run with what the spaces after it add: the first, and each
+    // further one.
+    struct Run {
+        int advance;
+        int space;
+        int nextSpace;
+    };
+    const Run& Spaced(const QString& text);
     // The ink past such a run's advance that the layout counts when a row
     // ends with it, as the layout itself decides; measured once per run, and
     // needed only where the row's end is less than OverhangBound() away.
@@ -131,6 +139,7 @@ private:
     std::vector<Face> faces_;
     std::array<std::unique_ptr<Page>, Pages> pages_;
     QHash<QString, int> shaped_;
+    QHash<QString, Run> runs_;
     QHash<QString, int> shapedOverhangs_;
     int overhangBound_;
 };

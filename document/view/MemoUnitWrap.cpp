@@ -92,7 +92,8 @@ struct Piece {
     int end;
     char32_t first;
     char32_t last;
-    bool alone; // summed per character
+    bool alone;  // summed per character
+    QString run; // the body, where it is measured whole
 };
 
 // Where the scan of a row stands.
@@ -126,7 +127,7 @@ qint64 SummedWidth(const QString& text, int from, int to, MemoAdvances& advances
 qint64 BodyWidth(const Text& text, const Piece& piece) {
     if (piece.alone)
         return SummedWidth(text.string, piece.start, piece.bodyEnd, text.advances);
-    return text.advances.Shaped(text.string.mid(piece.start, piece.bodyEnd - piece.start));
+    return text.advances.Spaced(piece.run).advance;
 }
 
 // Whether the body, put after what the row holds, ends within the width:
@@ -158,8 +159,7 @@ bool Fits(const Text& text, const Row& row, const Piece& piece, qint64 body) {
         return x + text.advances.Overhang(piece.last) <= text.width;
     if (x + text.advances.OverhangBound() <= text.width)
         return true;
-    const QString run = text.string.mid(piece.start, piece.bodyEnd - piece.start);
-    return x + text.advances.ShapedOverhang(run) <= text.width;
+    return x + text.advances.ShapedOverhang(piece.run) <= text.width;
 }
 
 void PlaceBody(const Text& text, Row& row, const Piece& piece, qint64 body) {
@@ -175,13 +175,11 @@ void PlaceBody(const Text& text, Row& row, const Piece& piece, qint64 body) {
 // The spaces after a body hang past the edge; a run wider than the row
 // ends it in a way left to the layout.
 bool PlaceSpaces(const Text& text, Row& row, const Piece& piece) {
-    const QString run =
-        piece.alone ? QString() : text.string.mid(piece.start, piece.bodyEnd - piece.start);
     for (int i = piece.bodyEnd; i < piece.end; ++i) {
         qint64 step;
         if (!piece.alone)
-            step = text.advances.Shaped(run + QString(i - piece.bodyEnd + 1, Space)) -
-                   text.advances.Shaped(run + QString(i - piece.bodyEnd, Space));
+            step = i == piece.bodyEnd ? text.advances.Spaced(piece.run).space
+                                      : text.advances.Spaced(piece.run).nextSpace;
         else if (i == piece.bodyEnd)
             step = text.advances.SpaceAfter(piece.last);
         else
@@ -202,7 +200,7 @@ int CutAnywhere(const Text& text, Row& row, const Piece& piece) {
     for (int i = piece.start; i < piece.bodyEnd;) {
         const char32_t code = CodeAt(text.string, i);
         const int next = i + CodeLength(code);
-        Piece one{i, next, next, code, code, true};
+        Piece one{i, next, next, code, code, true, {}};
         const qint64 advance = text.advances.Advance(code);
         if (!Fits(text, row, one, advance) && row.placed)
             return i;
@@ -244,7 +242,7 @@ Cut CutShaped(const Text& text, const Piece& piece) {
 // Splits the piece that ends at end and begins at start; nullopt when its
 // characters are not all modelled.
 std::optional<Piece> PieceOf(const QString& string, int start, int end) {
-    Piece piece{start, end, end, 0, 0, true};
+    Piece piece{start, end, end, 0, 0, true, {}};
     while (piece.bodyEnd > start && string[piece.bodyEnd - 1] == Space)
         --piece.bodyEnd;
     if (piece.bodyEnd == start)
@@ -261,6 +259,8 @@ std::optional<Piece> PieceOf(const QString& string, int start, int end) {
         piece.alone = piece.alone && DrawnAlone(code);
         i += CodeLength(code);
     }
+    if (!piece.alone)
+        piece.run = string.mid(start, piece.bodyEnd - start);
     return piece;
 }
 
