@@ -12,6 +12,9 @@
 namespace {
 // Bytes scanned in one piece; many rows at any width.
 constexpr qsizetype ChunkBytes = 64 * 1024;
+// Bytes wrapped from measured pieces in one piece: rows enough for a few
+// screens, few enough for a key.
+constexpr qsizetype PieceBytes = 16 * 1024;
 // Bytes before a row that the line-breaking rules look back on.
 constexpr qsizetype BreakContext = 64;
 // How far back the script of digits and signs is looked for.
@@ -149,7 +152,7 @@ bool MemoLineWrap::WrapPieces(const Context& context, qsizetype lineStart, qsize
     // may depend.
     qsizetype from = LetterBefore(context, lineStart,
                                   std::max(lineStart, rowStart - std::max(BreakContext, reach)));
-    qsizetype length = std::min(lineEnd - from, ChunkBytes);
+    qsizetype length = std::min(lineEnd - from, rowStart - from + PieceBytes);
     const bool endsLine = from + length == lineEnd;
     QByteArray scratch;
     QByteArrayView bytes = context.buffer.Range(from, endsLine ? length : length + 1, scratch);
