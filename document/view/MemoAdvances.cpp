@@ -124,14 +124,24 @@ int MemoAdvances::FontOf(char32_t code) {
 // Glyphs of different faces are shaped apart, and a face without kerning or
 // joining leaves its glyphs alone: neither needs measuring.
 int MemoAdvances::OtherKerning(char32_t first, char32_t second) {
-    const int before = FontOf(first), after = FontOf(second);
-    if (before != NoFace && after != NoFace && (before != after || !faces_[size_t(before)].pairs))
-        return 0;
     const quint64 key = (quint64(first) << 32) | second;
-    auto found = otherKerning_.find(key);
-    if (found == otherKerning_.end())
-        found = otherKerning_.insert(key, MeasureKerning(first, second));
-    return *found;
+    if (!recentPairs_)
+        recentPairs_ = std::make_unique<RecentPairs>();
+    constexpr int HashShift = 64 - RecentPairBits;
+    constexpr quint64 Golden = 0x9E3779B97F4A7C15ull;
+    PairSlot& slot = (*recentPairs_)[size_t((key * Golden) >> HashShift)];
+    if (slot.key == key)
+        return slot.kerning;
+    const int before = FontOf(first), after = FontOf(second);
+    int kerning = 0;
+    if (before == NoFace || after == NoFace || (before == after && faces_[size_t(before)].pairs)) {
+        auto found = otherKerning_.find(key);
+        if (found == otherKerning_.end())
+            found = otherKerning_.insert(key, MeasureKerning(first, second));
+        kerning = *found;
+    }
+    slot = {key, kerning};
+    return kerning;
 }
 
 const MemoAdvances::AsciiSteps& MemoAdvances::Steps(bool (*plain)(char32_t first,

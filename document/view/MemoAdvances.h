@@ -135,6 +135,14 @@ private:
     std::unique_ptr<AsciiSteps> steps_;
     QHash<char32_t, Widths> others_;
     QHash<quint64, int> otherKerning_;
+    // The pairs met last, in front of the hash: CJK text meets many.
+    struct PairSlot {
+        quint64 key = 0;
+        int kerning = 0;
+    };
+    static constexpr int RecentPairBits = 16;
+    using RecentPairs = std::array<PairSlot, size_t(1) << RecentPairBits>;
+    std::unique_ptr<RecentPairs> recentPairs_;
     QFont font_;
     std::vector<Face> faces_;
     std::array<std::unique_ptr<Page>, Pages> pages_;

@@ -17,6 +17,7 @@ constexpr qsizetype ChunkBytes = 64 * 1024;
 constexpr qsizetype PieceBytes = 16 * 1024;
 // Bytes before a row that the line-breaking rules look back on.
 constexpr qsizetype BreakContext = 64;
+constexpr qsizetype RegionalIndicatorBytes = 4;
 // How far back the script of digits and signs is looked for.
 constexpr qsizetype ScriptReach = 4096;
 // First size of a window laid out by the layout, and the largest.
@@ -142,6 +143,13 @@ qsizetype MemoLineWrap::LetterBefore(const Context& context, qsizetype lineStart
     --at;
     while (at > 0 && !DisplayCharset::CanStart(bytes[at]))
         --at;
+    // Regional indicators pair up into flags from the first of a run.
+    const auto indicator = [&](qsizetype i) {
+        return i >= 0 && bytes.sliced(i).startsWith("\xF0\x9F\x87") && i + 3 < bytes.size() &&
+               uchar(bytes[i + 3]) >= 0xA6;
+    };
+    while (indicator(at) && indicator(at - RegionalIndicatorBytes))
+        at -= RegionalIndicatorBytes;
     return from + at;
 }
 

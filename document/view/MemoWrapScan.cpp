@@ -204,7 +204,29 @@ std::optional<bool> InNumber(const Context& text, qsizetype i) {
         const Part part = *PartOf(kind);
         state = Goes[size_t(state)][size_t(part)] ? part : Part::Outside;
     }
-    return state == Part::Digit || state == Part::Separator;
+    if (state != Part::Digit && state != Part::Separator)
+        return false;
+    // The breaks are taken back where the number ends, unless it runs into
+    // a sign ($ % + \), after which it may end without.
+    for (qsizetype j = i;; ++j) {
+        if (j >= text.size)
+            return text.endsLine ? std::optional(true) : std::nullopt;
+        const uchar c = text.data[j];
+        if (c >= Ascii) {
+            const DisplayCharset::Step step = DisplayCharset::Decode(text.bytes, j);
+            if (step.valid && KindOf(step.code) == Kind::Letter)
+                return true;
+            return std::nullopt;
+        }
+        if (AsciiKinds[c] == Kind::Space)
+            continue;
+        const std::optional<Part> part = PartOf(AsciiKinds[c]);
+        if (!part)
+            return std::nullopt;
+        if (!Goes[size_t(state)][size_t(*part)])
+            return true;
+        state = *part;
+    }
 }
 
 // The pair's break once its context is known; nullopt when it is not.
