@@ -100,6 +100,10 @@ Kind KindOf(char32_t code) {
     return Kind::Other;
 }
 
+// How far a number is looked along for its end before the bytes are taken
+// to end too soon.
+constexpr qsizetype NumberReach = 1024;
+
 // Pairs the quick pass below may sum over without looking.
 bool PlainPair(char32_t first, char32_t second) {
     return AsciiKinds[first] != Kind::Other && AsciiKinds[second] != Kind::Other;
@@ -395,8 +399,11 @@ MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, qsizetype lineOffset
             return {Outcome::NeedsLayout, row.i};
         const std::optional<Pair> resolved =
             Resolve(PairOf(row.previousKind, next->kind), text, row.i);
-        if (!resolved)
-            return {Outcome::NeedsLayout, row.i};
+        if (!resolved) {
+            // A number that runs to the end of the bytes ends in the next ones.
+            const bool nearEnd = !text.endsLine && text.size - row.i < NumberReach;
+            return {nearEnd ? Outcome::NeedsMore : Outcome::NeedsLayout, row.i};
+        }
         const Pair pair = *resolved;
         const qint64 kerning = KerningBefore(row, *next, advances);
         const bool unitEnds = UnitEnds(row.previousKind, next->kind, pair, anywhere);
