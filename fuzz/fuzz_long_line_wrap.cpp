@@ -1,16 +1,20 @@
-// The wrap of a long line from measured advances against the text layout:
-// on plain text, which the scan claims to wrap by itself, every row must
-// start where QTextLayout starts it, both row by row through ScanRow and
-// through the line's MemoLineWrap, and the scan must never hand the text
-// to the layout.
+// The wrap of a long line from measured advances against the text layout.
+// On plain ASCII and Latin text, which the scan claims to wrap by itself,
+// every row must start where QTextLayout starts it, both row by row through
+// ScanRow and through the line's MemoLineWrap, and the scan must never hand
+// the text to the layout. On text of every script (JSON, CJK, Arabic,
+// Hebrew, Devanagari, Thai, emoji, combining marks, mixed), the rows that
+// WrapUnits finds and the rows of the line's MemoLineWrap must be the
+// layout's.
 //
-// Input: one byte choosing the font, two the row width, then one byte per
-// piece of text.
+// Input: one byte choosing the font and, with its high bit, text of every
+// script; two the row width; then one byte per piece of text.
 
 #include "document/text/TextBuffer.h"
 #include "document/view/MemoAdvances.h"
 #include "document/view/MemoLineWrap.h"
 #include "document/view/MemoStyle.h"
+#include "document/view/MemoUnitWrap.h"
 #include "document/view/MemoWrapScan.h"
 
 #include <QFont>
@@ -59,34 +63,66 @@ constexpr const char* Pieces[] = {
     "\xC7\x86", "\xC8\xB7", "\xC3\x86", "\xC4\xB0", "\xC4\xB1", "\xC3\xBE", "0",        "1",
     "42",       "1999",     " ",        " ",        " ",        "  ",       ".",        ",",
     ";",        ":",        "!",        "?",        "'",        "\"",       "-",        "/",
-    "(",        ")",        "[",        "]",        "{",        "#",        "&",        "*",
-    "<",        "=",        ">",        "@",        "^",        "_",        "`",        "~",
+    "(",        ")",        "[",        "]",        "{",        "}",        "#",        "&",
+    "*",        "<",        "=",        ">",        "@",        "^",        "_",        "`",
+    "~",
 };
 
-bool Digit(char c) {
-    return c >= '0' && c <= '9';
-}
+// Pieces of every script, each a word or a sign, with what the layout
+// shapes as a whole (joined letters, conjuncts, marks, emoji sequences).
+// Thai comes without right-to-left text and emoji: where it meets those
+// without a space, the layout splits its run (at the change of direction,
+// or around the emoji) and finds no break at the split, and the line
+// breaker, which splits runs by script alone, does; the scan follows the
+// line breaker.
+constexpr const char* ScriptPieces[] = {
+    "{",      "}",      "[",  "]",        "\"a\"",     ":",          ",",  "1.5",   "-3",
+    "42",     "0.25e7", "/",  "%",        "$",         "+",          "x",  "lorem", "AVA",
+    "To",     " ",      " ",  " ",        "  ",        "漢",         "字", "文",    "。",
+    "、",     "「",     "」", "カタカナ", "な",        "한국어",     "（", "）",    "नमस्ते",
+    "क्षत्रिय", "श्री",    "।",  "हिन्दी",    "e\xCC\x81", "n\xCC\x83o",
+};
+constexpr const char* ThaiPieces[] = {"ภาษาไทย", "เขียน", "กัน", "ไม่"};
+// Right-to-left words come between spaces: joined to other text, the
+// characters between take their direction from both sides, which a piece
+// measured alone does not see.
+constexpr const char* OtherPieces[] = {
+    " مرحبا ", " عربي ", " لا، ", " ب؟ ",     " שלום ",
+    " עולם ",  " ה ",    "😀",     "👍🏽", "👨‍👩‍👧",
+    "🇨🇿"};
 
 // What measures a font, and the pieces whose glyphs keep their ink within
 // their advances: the layout ignores the ink of a row's first word where a
 // space follows it, and the scan does not.
 struct Measures {
     explicit Measures(const QFont& font) : style(font), advances(font) {
-        for (const char* piece : Pieces) {
+        Keep(Pieces, pieces);
+        Keep(ScriptPieces, withThai);
+        withOthers = withThai;
+        Keep(ThaiPieces, withThai);
+        Keep(OtherPieces, withOthers);
+    }
+    template <size_t N> void Keep(const char* const (&all)[N], std::vector<QByteArray>& kept) {
+        for (const char* piece : all) {
             const QList<uint> codes = QString::fromUtf8(piece).toUcs4();
             if (std::all_of(codes.begin(), codes.end(),
                             [this](uint code) { return advances.Overhang(code) == 0; }))
-                pieces.emplace_back(piece);
+                kept.emplace_back(piece);
         }
     }
     MemoStyle style;
     MemoAdvances advances;
     std::vector<QByteArray> pieces;
+    std::vector<QByteArray> withThai;
+    std::vector<QByteArray> withOthers;
 };
+
+// The high bit of the font byte chooses text of every script.
+constexpr uint8_t Scripts = 0x80;
 
 Measures& MeasuresOf(uint8_t byte) {
     static std::map<size_t, std::unique_ptr<Measures>> known;
-    const size_t choice = byte % (std::size(Families) * Sizes);
+    const size_t choice = (byte & ~Scripts) % (std::size(Families) * Sizes);
     auto& measures = known[choice];
     if (!measures) {
         QFont font(QString::fromLatin1(Families[choice % std::size(Families)]));
@@ -96,21 +132,10 @@ Measures& MeasuresOf(uint8_t byte) {
     return *measures;
 }
 
-// Text the scan wraps by itself, without what it leaves to the layout or
-// where it departs from it: no digit follows . , ; : or /, as the break
-// before it depends on more than the pair; no < = > ~ follows a slash; no f
-// comes before f, i or l, which the DejaVu faces join; and no run of spaces
-// is longer than MaxSpaces.
-bool Plain(const QByteArray& text, const QByteArray& piece) {
-    if (text.isEmpty())
-        return true;
-    const char last = text.back();
-    if (Digit(piece.front()) && QByteArrayView(".,;:/").contains(last))
-        return false;
-    if (last == '/' && QByteArrayView("<=>~").contains(piece.front()))
-        return false;
-    if (last == 'f' && QByteArrayView("fil").contains(piece.front()))
-        return false;
+// No run of spaces longer than MaxSpaces, which would not fit a row: the
+// scan leaves those to the layout, and the layout of a row that starts with
+// spaces is not the line's.
+bool SpacesFit(const QByteArray& text, const QByteArray& piece) {
     qsizetype spaces = 0;
     while (spaces < text.size() && text[text.size() - 1 - spaces] == ' ')
         ++spaces;
@@ -121,13 +146,20 @@ bool Plain(const QByteArray& text, const QByteArray& piece) {
                                   : spaces + piece.size() <= MaxSpaces;
 }
 
-QByteArray Text(const uint8_t* data, size_t size, const std::vector<QByteArray>& pieces) {
+// Text the scan wraps by itself, without where it departs from the layout:
+// no f comes before f, i or l, which the DejaVu faces join.
+bool Plain(const QByteArray& text, const QByteArray& piece) {
+    return text.isEmpty() || !(text.back() == 'f' && QByteArrayView("fil").contains(piece.front()));
+}
+
+QByteArray Text(const uint8_t* data, size_t size, const std::vector<QByteArray>& pieces,
+                bool plainOnly) {
     QByteArray text;
     for (size_t i = 0; i < size; ++i) {
         QByteArray piece = pieces[(data[i] & ~SpaceAfter) % pieces.size()];
         if (data[i] & SpaceAfter)
             piece += ' ';
-        if (Plain(text, piece))
+        if (SpacesFit(text, piece) && (!plainOnly || Plain(text, piece)))
             text += piece;
     }
     return text;
@@ -136,14 +168,19 @@ QByteArray Text(const uint8_t* data, size_t size, const std::vector<QByteArray>&
 // Row starts as the layout wraps the whole line, in bytes.
 Starts LayoutStarts(const QByteArray& text, const QFont& font, qreal width) {
     const QString string = QString::fromUtf8(text);
-    // Every piece is one UTF-16 unit per character.
+    // The byte of each UTF-16 unit: a character beyond the BMP takes two.
     std::vector<qsizetype> byteAt;
-    for (qsizetype pos = 0; pos < text.size(); ++pos)
-        if ((uchar(text[pos]) & 0xC0) != 0x80)
+    for (qsizetype pos = 0; pos < text.size(); ++pos) {
+        const uchar byte = uchar(text[pos]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        byteAt.push_back(pos);
+        if (byte >= 0xF0)
             byteAt.push_back(pos);
+    }
     byteAt.push_back(text.size());
     if (qsizetype(byteAt.size()) != string.size() + 1)
-        Fail("a piece is not one UTF-16 unit per character");
+        Fail("the text does not decode");
 
     QTextLayout layout(string, font);
     QTextOption option;
@@ -163,7 +200,7 @@ Starts ScannedStarts(const QByteArray& text, qreal width, MemoAdvances& advances
     const qint64 units = qRound64(width * MemoAdvances::UnitsPerPixel);
     Starts starts{0};
     for (;;) {
-        const MemoWrapScan scan = ScanRow(text, starts.back(), true, units, advances);
+        const MemoWrapScan scan = ScanRow(text, starts.back(), 0, true, units, advances);
         if (scan.outcome == MemoWrapScan::Outcome::LineEnd)
             return starts;
         if (scan.outcome != MemoWrapScan::Outcome::Row)
@@ -188,6 +225,16 @@ Starts WrappedStarts(const QByteArray& text, qreal width, Measures& measures) {
     return starts;
 }
 
+// The rows that WrapUnits finds in one pass over the whole line; it may
+// stop early, at text it leaves to the layout.
+Starts UnitStarts(const QByteArray& text, qreal width, MemoAdvances& advances) {
+    const MemoUnitRows rows =
+        WrapUnits(text, 0, true, qRound64(width * MemoAdvances::UnitsPerPixel), advances);
+    Starts starts{0};
+    starts.insert(starts.end(), rows.starts.begin(), rows.starts.end());
+    return starts;
+}
+
 void PrintStarts(const char* name, const Starts& starts) {
     std::fprintf(stderr, "%s:", name);
     for (const qsizetype start : starts)
@@ -195,9 +242,11 @@ void PrintStarts(const char* name, const Starts& starts) {
     std::fprintf(stderr, "\n");
 }
 
-void Compare(const Starts& expected, const Starts& found, const char* name) {
+void Compare(const Starts& expected, const Starts& found, const char* name,
+             const QByteArray& text) {
     if (found == expected)
         return;
+    std::fprintf(stderr, "text: \"%s\"\n", text.constData());
     PrintStarts("layout", expected);
     PrintStarts(name, found);
     Fail("rows start elsewhere than the layout's");
@@ -227,11 +276,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < Header)
         return 0;
     Measures& measures = MeasuresOf(data[0]);
+    const bool scripts = data[0] & Scripts;
     const qreal width = NarrowestWidth + ((data[1] << 8) | data[2]) % Widths;
-    const QByteArray text = Text(data + Header, size - Header, measures.pieces);
+    // The first piece's low bit chooses Thai or right-to-left text and emoji.
+    const auto& scriptPieces =
+        size > Header && (data[Header] & 1) ? measures.withOthers : measures.withThai;
+    const QByteArray text =
+        Text(data + Header, size - Header, scripts ? scriptPieces : measures.pieces, !scripts);
 
     const Starts expected = LayoutStarts(text, measures.style.font, width);
-    Compare(expected, ScannedStarts(text, width, measures.advances), "scan");
-    Compare(expected, WrappedStarts(text, width, measures), "line wrap");
+    if (scripts) {
+        const Starts units = UnitStarts(text, width, measures.advances);
+        if (units.size() > expected.size() ||
+            !std::equal(units.begin(), units.end(), expected.begin()))
+            Compare(expected, units, "pieces", text);
+    } else {
+        Compare(expected, ScannedStarts(text, width, measures.advances), "scan", text);
+    }
+    Compare(expected, WrappedStarts(text, width, measures), "line wrap", text);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "document/view/MemoAdvances.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstdlib>
 
@@ -9,9 +12,42 @@ QString TextOf(char32_t code) {
     return QString::fromUcs4(&code, 1);
 }
 
+quint16 Word(const QByteArray& table, qsizetype at) {
+    if (at < 0 || at + 2 > table.size())
+        return 0;
+    return quint16((uchar(table[at]) << 8) | uchar(table[at + 1]));
+}
+
+// Whether a GPOS or GSUB table lists one of the features; the feature list's
+// offset follows the version and the script list's offset.
+bool ListsFeature(const QByteArray& table, std::initializer_list<const char*> tags) {
+    constexpr qsizetype FeatureListAt = 6, RecordBytes = 6, TagBytes = 4;
+    const qsizetype list = Word(table, FeatureListAt);
+    if (list == 0)
+        return false;
+    for (qsizetype i = 0, count = Word(table, list); i < count; ++i) {
+        const qsizetype record = list + 2 + i * RecordBytes;
+        if (record + TagBytes > table.size())
+            return false;
+        const QByteArrayView tag(table.constData() + record, TagBytes);
+        if (std::any_of(tags.begin(), tags.end(), [&](const char* t) { return tag == t; }))
+            return true;
+    }
+    return false;
+}
+
+// Whether the layout can change a glyph for the one next to it: by kerning,
+// or by a ligature or a contextual form that the shaper applies by default.
+bool ActsOnPairs(const QRawFont& font) {
+    return !font.fontTable("kern").isEmpty() ||
+           ListsFeature(font.fontTable("GPOS"), {"kern", "dist"}) ||
+           ListsFeature(font.fontTable("GSUB"), {"liga", "clig", "calt", "rlig", "ccmp"});
+}
+
 } // namespace
 
-MemoAdvances::MemoAdvances(const QFont& font) : metrics_(font) {
+MemoAdvances::MemoAdvances(const QFont& font)
+    : metrics_(font), font_(font), overhangBound_(qRound(2 * metrics_.height() * UnitsPerPixel)) {
     asciiKerning_.fill(Unknown);
     asciiAdvances_.fill(Unknown);
     asciiOverhangs_.fill(Unknown);
@@ -38,19 +74,74 @@ int MemoAdvances::MeasureKerning(char32_t first, char32_t second) {
     return Width(TextOf(first) + TextOf(second)) - Advance(first) - Advance(second);
 }
 
-const MemoAdvances::Widths& MemoAdvances::Other(char32_t code) {
-    auto found = others_.find(code);
-    if (found == others_.end())
-        found = others_.insert(code, {MeasureAdvance(code), MeasureOverhang(code)});
-    return *found;
+// Characters of the BMP sit in pages of a table, the rest in a hash.
+MemoAdvances::Widths& MemoAdvances::Slot(char32_t code) {
+    if (code >= PageSize * Pages)
+        return others_[code];
+    std::unique_ptr<Page>& page = pages_[code / PageSize];
+    if (!page) {
+        page = std::make_unique<Page>();
+    }
+    return (*page)[code % PageSize];
 }
 
+const MemoAdvances::Widths& MemoAdvances::Other(char32_t code) {
+    Widths& widths = Slot(code);
+    if (widths.advance == Unknown) {
+        const QString text = TextOf(code);
+        const int advance = MeasureAdvance(code), one = Width(text + u' ');
+        widths = {advance, MeasureOverhang(code), one - advance,
+                  Width(text + QStringLiteral("  ")) - one, widths.face};
+    }
+    return widths;
+}
+
+// The face the layout draws a character with, found once per character.
+int MemoAdvances::FontOf(char32_t code) {
+    Widths& widths = Slot(code);
+    if (widths.face != Unmeasured)
+        return widths.face;
+    QTextLayout layout(TextOf(code), font_);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    int face = NoFace;
+    if (runs.size() == 1) {
+        const QRawFont raw = runs.front().rawFont();
+        const QString name = raw.familyName() + u'/' + raw.styleName();
+        const auto known = std::find_if(faces_.begin(), faces_.end(),
+                                        [&](const Face& each) { return each.name == name; });
+        face = int(known - faces_.begin());
+        if (known == faces_.end())
+            faces_.push_back({name, ActsOnPairs(raw)});
+    }
+    // The slot may have moved while the layout measured.
+    Slot(code).face = face;
+    return face;
+}
+
+// Glyphs of different faces are shaped apart, and a face without kerning or
+// joining leaves its glyphs alone: neither needs measuring.
 int MemoAdvances::OtherKerning(char32_t first, char32_t second) {
     const quint64 key = (quint64(first) << 32) | second;
-    auto found = otherKerning_.find(key);
-    if (found == otherKerning_.end())
-        found = otherKerning_.insert(key, MeasureKerning(first, second));
-    return *found;
+    if (!recentPairs_)
+        recentPairs_ = std::make_unique<RecentPairs>();
+    constexpr int HashShift = 64 - RecentPairBits;
+    constexpr quint64 Golden = 0x9E3779B97F4A7C15ull;
+    PairSlot& slot = (*recentPairs_)[size_t((key * Golden) >> HashShift)];
+    if (slot.key == key)
+        return slot.kerning;
+    const int before = FontOf(first), after = FontOf(second);
+    int kerning = 0;
+    if (before == NoFace || after == NoFace || (before == after && faces_[size_t(before)].pairs)) {
+        auto found = otherKerning_.find(key);
+        if (found == otherKerning_.end())
+            found = otherKerning_.insert(key, MeasureKerning(first, second));
+        kerning = *found;
+    }
+    slot = {key, kerning};
+    return kerning;
 }
 
 const MemoAdvances::AsciiSteps& MemoAdvances::Steps(bool (*plain)(char32_t first,
@@ -78,4 +169,55 @@ const MemoAdvances::AsciiSteps& MemoAdvances::Steps(bool (*plain)(char32_t first
     steps->reach = kerning + overhang + UnitsPerPixel;
     steps_ = std::move(steps);
     return *steps_;
+}
+
+int MemoAdvances::Shaped(const QString& text) {
+    auto found = shaped_.constFind(text);
+    if (found == shaped_.constEnd())
+        found = shaped_.insert(text, Width(text));
+    return *found;
+}
+
+// The narrowest row on which the layout keeps the run after a short word,
+// less the advances before the run's end: what it adds for the run's ink.
+int MemoAdvances::ShapedOverhang(const QString& text) {
+    if (const auto found = shapedOverhangs_.constFind(text); found != shapedOverhangs_.constEnd())
+        return *found;
+    const QString probe = QStringLiteral("x ") + text + QStringLiteral(" x");
+    const int runStart = 2, runEnd = int(runStart + text.size());
+    QTextLayout unwrapped(probe, font_);
+    unwrapped.beginLayout();
+    const QTextLine whole = unwrapped.createLine();
+    unwrapped.endLayout();
+    const int advances = qRound(whole.cursorToX(runEnd) * UnitsPerPixel);
+    const auto keeps = [&](int width) {
+        QTextLayout layout(probe, font_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine row = layout.createLine();
+        row.setLineWidth(qreal(width) / UnitsPerPixel);
+        layout.endLayout();
+        return row.textLength() > runStart;
+    };
+    int low = advances, high = advances + overhangBound_;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (keeps(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return *shapedOverhangs_.insert(text, low - advances);
+}
+
+const MemoAdvances::Run& MemoAdvances::Spaced(const QString& text) {
+    auto found = runs_.constFind(text);
+    if (found == runs_.constEnd()) {
+        const int advance = Shaped(text), one = Width(text + u' ');
+        found =
+            runs_.insert(text, {advance, one - advance, Width(text + QStringLiteral("  ")) - one});
+    }
+    return *found;
 }

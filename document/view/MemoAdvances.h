@@ -4,6 +4,7 @@
 #include <QHash>
 #include <array>
 #include <memory>
+#include <vector>
 
 // Widths of characters in the text area's font, in the units the text
 // layout counts in: each character's advance, the kerning it takes from the
@@ -18,6 +19,8 @@ public:
     static constexpr char32_t Ascii = 0x80;
 
     explicit MemoAdvances(const QFont& font);
+
+    const QFont& Font() const { return font_; }
 
     int Advance(char32_t code) {
         if (code < Ascii) {
@@ -65,19 +68,65 @@ public:
     };
     const AsciiSteps& Steps(bool (*plain)(char32_t first, char32_t second));
 
+    // What a space adds after the character, and each further space of the
+    // run: a space after a glyph of a fallback face is drawn in that face.
+    int SpaceAfter(char32_t code) {
+        if (code < Ascii)
+            return Kerning(code, U' ') + Advance(U' ');
+        return Other(code).spaceAfter;
+    }
+    int NextSpaceAfter(char32_t code) {
+        if (code < Ascii)
+            return Kerning(U' ', U' ') + Advance(U' ');
+        return Other(code).nextSpace;
+    }
+
+    // The advance of a run that the layout shapes as a whole (joined letters,
+    // conjuncts, marks), measured once per distinct run.
+    int Shaped(const QString& text);
+    // Such a run with what the spaces after it add: the first, and each
+    // further one.
+    struct Run {
+        int advance;
+        int space;
+        int nextSpace;
+    };
+    const Run& Spaced(const QString& text);
+    // The ink past such a run's advance that the layout counts when a row
+    // ends with it, as the layout itself decides; measured once per run, and
+    // needed only where the row's end is less than OverhangBound() away.
+    int ShapedOverhang(const QString& text);
+    int OverhangBound() const { return overhangBound_; }
+
 private:
     static constexpr int Unknown = -1 << 30;
+    static constexpr int Unmeasured = -2;
     struct Widths {
-        int advance;
-        int overhang;
+        int advance = Unknown;
+        int overhang = 0;
+        int spaceAfter = 0;
+        int nextSpace = 0;
+        int face = Unmeasured;
     };
+    static constexpr char32_t PageSize = 256;
+    static constexpr char32_t Pages = 256;
+    using Page = std::array<Widths, PageSize>;
+    // A font that the text falls back to, and whether its glyphs can act on
+    // their neighbours' (kerning, ligatures, contextual forms).
+    struct Face {
+        QString name;
+        bool pairs;
+    };
+    static constexpr int NoFace = -1;
 
     int Width(const QString& text) const;
     int MeasureAdvance(char32_t code) const;
     int MeasureOverhang(char32_t code) const;
     int MeasureKerning(char32_t first, char32_t second);
+    Widths& Slot(char32_t code);
     const Widths& Other(char32_t code);
     int OtherKerning(char32_t first, char32_t second);
+    int FontOf(char32_t code);
 
     QFontMetricsF metrics_;
     std::array<int, Ascii> asciiAdvances_;
@@ -86,4 +135,19 @@ private:
     std::unique_ptr<AsciiSteps> steps_;
     QHash<char32_t, Widths> others_;
     QHash<quint64, int> otherKerning_;
+    // The pairs met last, in front of the hash: CJK text meets many.
+    struct PairSlot {
+        quint64 key = 0;
+        int kerning = 0;
+    };
+    static constexpr int RecentPairBits = 16;
+    using RecentPairs = std::array<PairSlot, size_t(1) << RecentPairBits>;
+    std::unique_ptr<RecentPairs> recentPairs_;
+    QFont font_;
+    std::vector<Face> faces_;
+    std::array<std::unique_ptr<Page>, Pages> pages_;
+    QHash<QString, int> shaped_;
+    QHash<QString, Run> runs_;
+    QHash<QString, int> shapedOverhangs_;
+    int overhangBound_;
 };

@@ -4,6 +4,7 @@
 #include "document/text/TextBuffer.h"
 #include "document/view/MemoAdvances.h"
 #include "document/view/MemoSpanLayout.h"
+#include "document/view/MemoUnitWrap.h"
 #include "document/view/MemoWrapScan.h"
 
 #include <algorithm>
@@ -11,6 +12,14 @@
 namespace {
 // Bytes scanned in one piece; many rows at any width.
 constexpr qsizetype ChunkBytes = 64 * 1024;
+// Bytes wrapped from measured pieces in one piece: rows enough for a few
+// screens, few enough for a key.
+constexpr qsizetype PieceBytes = 16 * 1024;
+// Bytes before a row that the line-breaking rules look back on.
+constexpr qsizetype BreakContext = 64;
+constexpr qsizetype RegionalIndicatorBytes = 4;
+// How far back the script of digits and signs is looked for.
+constexpr qsizetype ScriptReach = 4096;
 // First size of a window laid out by the layout, and the largest.
 constexpr qsizetype WindowBytes = 4096;
 constexpr qsizetype MaxWindowBytes = 256 * 1024;
@@ -39,16 +48,67 @@ void MemoLineWrap::Extend(const Context& context, qsizetype line, qsizetype offs
     }
 }
 
+// Digits, signs and spaces that begin a line take the script of what
+// follows them, and where that is Thai its word breaker places their breaks
+// too: the scan, which knows no scripts, leaves such a start to the pieces.
+bool MemoLineWrap::StartTakesScript(const Context& context, qsizetype lineStart,
+                                    qsizetype lineEnd) {
+    if (firstLetter_ < 0) {
+        const qsizetype length = std::min(lineEnd - lineStart, ChunkBytes);
+        QByteArray scratch;
+        const QByteArrayView bytes = context.buffer.Range(lineStart, length, scratch);
+        const auto letter = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+            return uchar(c) >= 0x80 || QChar::isLetter(char32_t(uchar(c)));
+        });
+        firstLetter_ = letter - bytes.begin();
+        scriptFollows_ = letter == bytes.end() || uchar(*letter) >= 0x80;
+    }
+    return scriptFollows_ && starts_.back() < firstLetter_;
+}
+
+// Digits, signs and spaces after Thai (or Lao, Khmer, Myanmar) take its
+// script, and its word breaker places their breaks: where the row starts
+// among such, returns how far back the text of that script ends, for the
+// pieces to see it; -1 otherwise.
+qsizetype MemoLineWrap::AfterWordBrokenScript(const Context& context, qsizetype lineStart) const {
+    const qsizetype rowStart = lineStart + starts_.back();
+    const qsizetype from = std::max(lineStart, rowStart - ScriptReach);
+    QByteArray scratch;
+    const QByteArrayView bytes = context.buffer.Range(from, rowStart - from, scratch);
+    qsizetype end = bytes.size();
+    while (end > 0 && uchar(bytes[end - 1]) < 0x80 && !QChar::isLetter(char32_t(bytes[end - 1])))
+        --end;
+    if (end == 0 || uchar(bytes[end - 1]) < 0x80)
+        return -1;
+    qsizetype start = end - 1;
+    while (start > 0 && !DisplayCharset::CanStart(bytes[start]))
+        --start;
+    const DisplayCharset::Step step = DisplayCharset::Decode(bytes, start);
+    const char32_t code = step.code;
+    const bool brokenByWords = (code >= 0x0E00 && code <= 0x0EFF) ||
+                               (code >= 0x1000 && code <= 0x109F) ||
+                               (code >= 0x1780 && code <= 0x17FF);
+    return step.valid && brokenByWords ? rowStart - (from + start) : -1;
+}
+
 void MemoLineWrap::WrapChunk(const Context& context, qsizetype line, qsizetype lineStart,
                              qsizetype lineEnd) {
-    const qsizetype from = lineStart + starts_.back();
+    const qsizetype wordBroken = AfterWordBrokenScript(context, lineStart);
+    if (wordBroken >= 0 || StartTakesScript(context, lineStart, lineEnd)) {
+        if (!WrapPieces(context, lineStart, lineEnd, std::max<qsizetype>(0, wordBroken)))
+            LayOutWindow(context, line, lineStart, lineEnd);
+        return;
+    }
+    const qsizetype rowStart = lineStart + starts_.back();
+    const qsizetype from = std::max(lineStart, rowStart - BreakContext);
     const qsizetype length = std::min(lineEnd - from, ChunkBytes);
     QByteArray scratch;
     const QByteArrayView bytes = context.buffer.Range(from, length, scratch);
     const bool endsLine = from + length == lineEnd;
     const qint64 width = qRound64(context.width * MemoAdvances::UnitsPerPixel);
-    for (qsizetype pos = 0;;) {
-        const MemoWrapScan scan = ScanRow(bytes, pos, endsLine, width, context.advances);
+    for (qsizetype pos = rowStart - from;;) {
+        const MemoWrapScan scan =
+            ScanRow(bytes, pos, from - lineStart, endsLine, width, context.advances);
         switch (scan.outcome) {
         case MemoWrapScan::Outcome::Row:
             pos = scan.next;
@@ -58,12 +118,66 @@ void MemoLineWrap::WrapChunk(const Context& context, qsizetype line, qsizetype l
             complete_ = true;
             return;
         case MemoWrapScan::Outcome::NeedsLayout:
-            LayOutWindow(context, line, lineStart, lineEnd);
+            if (!WrapPieces(context, lineStart, lineEnd, 0))
+                LayOutWindow(context, line, lineStart, lineEnd);
             return;
         case MemoWrapScan::Outcome::NeedsMore:
             return;
         }
     }
+}
+
+// Rows of any script from measured pieces, in a chunk from the last known
+// row start; false when it found none.
+// Digits, signs and spaces take the script of the letter before them: the
+// context of the breaks reaches back to it.
+qsizetype MemoLineWrap::LetterBefore(const Context& context, qsizetype lineStart, qsizetype pos) {
+    const qsizetype from = std::max(lineStart, pos - ScriptReach);
+    QByteArray scratch;
+    const QByteArrayView bytes = context.buffer.Range(from, pos - from, scratch);
+    qsizetype at = bytes.size();
+    while (at > 0 && uchar(bytes[at - 1]) < 0x80 && !QChar::isLetter(char32_t(bytes[at - 1])))
+        --at;
+    if (at == 0)
+        return from;
+    --at;
+    while (at > 0 && !DisplayCharset::CanStart(bytes[at]))
+        --at;
+    // Regional indicators pair up into flags from the first of a run.
+    const auto indicator = [&](qsizetype i) {
+        return i >= 0 && bytes.sliced(i).startsWith("\xF0\x9F\x87") && i + 3 < bytes.size() &&
+               uchar(bytes[i + 3]) >= 0xA6;
+    };
+    while (indicator(at) && indicator(at - RegionalIndicatorBytes))
+        at -= RegionalIndicatorBytes;
+    return from + at;
+}
+
+bool MemoLineWrap::WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd,
+                              qsizetype reach) {
+    const qsizetype rowStart = lineStart + starts_.back();
+    // The characters before the row, from which the breaks after its start
+    // may depend.
+    qsizetype from = LetterBefore(context, lineStart,
+                                  std::max(lineStart, rowStart - std::max(BreakContext, reach)));
+    qsizetype length = std::min(lineEnd - from, rowStart - from + PieceBytes);
+    const bool endsLine = from + length == lineEnd;
+    QByteArray scratch;
+    QByteArrayView bytes = context.buffer.Range(from, endsLine ? length : length + 1, scratch);
+    while (!endsLine && length > 1 && !DisplayCharset::CanStart(bytes[length]))
+        --length;
+    qsizetype skipped = 0;
+    while (from + skipped < rowStart && !DisplayCharset::CanStart(bytes[skipped]))
+        ++skipped;
+    bytes = bytes.sliced(skipped, length - skipped);
+    from += skipped;
+    const qint64 width = qRound64(context.width * MemoAdvances::UnitsPerPixel);
+    const MemoUnitRows rows = WrapUnits(bytes, rowStart - from, endsLine, width, context.advances);
+    for (const qsizetype start : rows.starts)
+        starts_.push_back(from - lineStart + start);
+    if (rows.lineEnd)
+        complete_ = true;
+    return rows.lineEnd || !rows.starts.empty();
 }
 
 // Rows of text the scan does not model, from the layout itself: a window
@@ -103,6 +217,8 @@ void MemoLineWrap::LayOutWindow(const Context& context, qsizetype line, qsizetyp
 }
 
 void MemoLineWrap::Edited(qsizetype offset) {
+    if (offset <= firstLetter_)
+        firstLetter_ = -1;
     const qsizetype row = offset >= EditReach ? RowOf(offset - EditReach) : 0;
     starts_.resize(size_t(std::max<qsizetype>(1, row)));
     complete_ = false;

@@ -8,8 +8,10 @@ class TextBuffer;
 struct MemoStyle;
 
 // Where the rows of one long line start, as offsets from the line's start,
-// found from the top as far as they are asked for. Plain text is wrapped
-// from measured advances; other text is laid out in windows of bounded size.
+// found from the top as far as they are asked for. Plain ASCII is wrapped
+// from measured advances, text of any script from measured pieces between
+// break opportunities; what neither models (tabs, boxes) is laid out in
+// windows of bounded size.
 class MemoLineWrap {
 public:
     // What wrapping needs besides the line.
@@ -35,9 +37,18 @@ public:
 
 private:
     void WrapChunk(const Context& context, qsizetype line, qsizetype lineStart, qsizetype lineEnd);
+    bool StartTakesScript(const Context& context, qsizetype lineStart, qsizetype lineEnd);
+    qsizetype AfterWordBrokenScript(const Context& context, qsizetype lineStart) const;
+    static qsizetype LetterBefore(const Context& context, qsizetype lineStart, qsizetype pos);
+    bool WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd,
+                    qsizetype reach);
     void LayOutWindow(const Context& context, qsizetype line, qsizetype lineStart,
                       qsizetype lineEnd);
 
     std::vector<qsizetype> starts_{0};
     bool complete_ = false;
+    // Where the line's first letter stands (-1 until looked for), and whether
+    // it may be of a script the scan does not know.
+    qsizetype firstLetter_ = -1;
+    bool scriptFollows_ = false;
 };

@@ -26,6 +26,8 @@ enum class Kind : quint8 {
     Slash,
     Open,
     Close,
+    Relation, // < = > ~: letters, but after a slash in a number
+    Brace,    // }: a close that, unlike ) and ], lets letters and digits break
 };
 
 constexpr std::array<Kind, Ascii> AsciiKinds = [] {
@@ -34,8 +36,10 @@ constexpr std::array<Kind, Ascii> AsciiKinds = [] {
     for (char c = 'a'; c <= 'z'; ++c)
         kinds[size_t(c)] = kinds[size_t(c - 'a' + 'A')] = Kind::Letter;
     // Symbols the line breaker treats as letters in every pairing.
-    for (char c : {'#', '&', '*', '<', '=', '>', '@', '^', '_', '`', '~'})
+    for (char c : {'#', '&', '*', '@', '^', '_', '`'})
         kinds[size_t(c)] = Kind::Letter;
+    for (char c : {'<', '=', '>', '~'})
+        kinds[size_t(c)] = Kind::Relation;
     for (char c = '0'; c <= '9'; ++c)
         kinds[size_t(c)] = Kind::Digit;
     for (char c : {'.', ',', ';', ':'})
@@ -46,6 +50,7 @@ constexpr std::array<Kind, Ascii> AsciiKinds = [] {
     kinds[size_t('/')] = Kind::Slash;
     kinds[size_t('(')] = kinds[size_t('[')] = kinds[size_t('{')] = Kind::Open;
     kinds[size_t(')')] = kinds[size_t(']')] = Kind::Close;
+    kinds[size_t('}')] = Kind::Brace;
     kinds[size_t(' ')] = Kind::Space;
     return kinds;
 }();
@@ -56,22 +61,27 @@ bool InUnit(Kind kind) {
 
 // Between two characters of a unit the layout may break or not; where that
 // depends on more than the pair (a digit after a mark or a slash, as in
-// numbers), the scan leaves the row to the layout.
-enum class Pair { Joined, Breaks, Unknown };
+// numbers), it is Numeric: the layout breaks there unless a number comes
+// before.
+enum class Pair { Joined, Breaks, Numeric };
 
 constexpr Pair Between(Kind before, Kind at) {
-    const bool wordLike = at == Kind::Letter || at == Kind::Open;
+    const bool wordLike = at == Kind::Letter || at == Kind::Relation || at == Kind::Open;
     switch (before) {
     case Kind::Exclaim:
         return wordLike || at == Kind::Digit ? Pair::Breaks : Pair::Joined;
     case Kind::Hyphen:
         return wordLike ? Pair::Breaks : Pair::Joined;
     case Kind::Slash:
-        return wordLike ? Pair::Breaks : at == Kind::Digit ? Pair::Unknown : Pair::Joined;
+        if (at == Kind::Digit || at == Kind::Relation)
+            return Pair::Numeric;
+        return wordLike ? Pair::Breaks : Pair::Joined;
     case Kind::Mark:
-        return at == Kind::Open ? Pair::Breaks : at == Kind::Digit ? Pair::Unknown : Pair::Joined;
+        return at == Kind::Open ? Pair::Breaks : at == Kind::Digit ? Pair::Numeric : Pair::Joined;
     case Kind::Close:
         return at == Kind::Open ? Pair::Breaks : Pair::Joined;
+    case Kind::Brace:
+        return wordLike || at == Kind::Digit ? Pair::Breaks : Pair::Joined;
     default:
         return Pair::Joined;
     }
@@ -90,20 +100,13 @@ Kind KindOf(char32_t code) {
     return Kind::Other;
 }
 
-constexpr int MaxCharacterBytes = 4;
+// How far a number is looked along for its end before the bytes are taken
+// to end too soon.
+constexpr qsizetype NumberReach = 1024;
 
 // Pairs the quick pass below may sum over without looking.
 bool PlainPair(char32_t first, char32_t second) {
-    const Kind before = AsciiKinds[first], at = AsciiKinds[second];
-    return before != Kind::Other && at != Kind::Other &&
-           !(InUnit(before) && InUnit(at) && Between(before, at) == Pair::Unknown);
-}
-
-bool OpensUnit(uchar before, uchar at) {
-    const Kind previous = AsciiKinds[before], kind = AsciiKinds[at];
-    if (previous == Kind::Space)
-        return kind != Kind::Space;
-    return InUnit(previous) && InUnit(kind) && Between(previous, kind) == Pair::Breaks;
+    return AsciiKinds[first] != Kind::Other && AsciiKinds[second] != Kind::Other;
 }
 
 // The bytes a row is scanned in, and what measures them.
@@ -111,10 +114,145 @@ struct Context {
     QByteArrayView bytes;
     const uchar* data;
     qsizetype size;
+    qsizetype lineOffset; // of bytes[0] in its line
     bool endsLine;
     qint64 width;
     MemoAdvances& advances;
 };
+
+constexpr int MaxCharacterBytes = 4;
+
+// Whether a Latin letter beyond ASCII ends at bytes[end].
+bool LetterEndsAt(const Context& text, qsizetype end) {
+    qsizetype start = end;
+    while (start > 0 && end - start < MaxCharacterBytes - 1 &&
+           !DisplayCharset::CanStart(char(text.data[start])))
+        --start;
+    const DisplayCharset::Step step = DisplayCharset::Decode(text.bytes, start);
+    return step.valid && start + step.length == end + 1 && KindOf(step.code) == Kind::Letter;
+}
+
+// The layout's line breaker keeps numbers whole, as in (1.5) or -3/4: it
+// follows each character's part in a number and takes back the breaks
+// inside one. A character's part, or nullopt where the scan does not know
+// it.
+enum class Part : quint8 { Outside, Sign, Opening, Digit, Separator, Closing };
+
+std::optional<Part> PartOf(Kind kind) {
+    switch (kind) {
+    case Kind::Digit:
+        return Part::Digit;
+    case Kind::Mark:
+    case Kind::Slash:
+    case Kind::Relation:
+        return Part::Separator;
+    case Kind::Hyphen:
+    case Kind::Open:
+        return Part::Opening;
+    case Kind::Close:
+    case Kind::Brace:
+        return Part::Closing;
+    case Kind::Letter:
+    case Kind::Quote:
+    case Kind::Exclaim:
+        return Part::Outside;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether a number goes on after a character in the state, and what the
+// state becomes: true for one that starts or goes on.
+constexpr bool Goes[6][6] = {
+    // Outside Sign   Opening Digit  Separator Closing    (the character)
+    {false, true, true, true, false, false},   // after none
+    {false, true, true, true, false, false},   // after a sign
+    {false, true, true, true, false, false},   // after an opening
+    {false, false, false, true, true, true},   // after a digit
+    {false, false, false, true, true, true},   // after a separator
+    {false, true, false, false, false, false}, // after a closing
+};
+
+// Whether the character at i stands inside a number, where the break before
+// it is taken back; nullopt when the bytes before i do not tell. The line's
+// first character takes no part, and after one outside numbers there is no
+// number to go on.
+std::optional<bool> InNumber(const Context& text, qsizetype i) {
+    qsizetype from = i;
+    for (;; --from) {
+        if (from == 0) {
+            if (text.lineOffset != 0)
+                return std::nullopt;
+            from = 1;
+            break;
+        }
+        const uchar c = text.data[from - 1];
+        if (c >= Ascii) {
+            if (!LetterEndsAt(text, from - 1))
+                return std::nullopt;
+            break;
+        }
+        if (AsciiKinds[c] == Kind::Space)
+            continue;
+        const std::optional<Part> part = PartOf(AsciiKinds[c]);
+        if (!part)
+            return std::nullopt;
+        if (*part == Part::Outside)
+            break;
+    }
+    Part state = Part::Outside;
+    for (qsizetype j = from; j < i; ++j) {
+        const Kind kind = AsciiKinds[text.data[j]];
+        if (kind == Kind::Space)
+            continue;
+        const Part part = *PartOf(kind);
+        state = Goes[size_t(state)][size_t(part)] ? part : Part::Outside;
+    }
+    if (state != Part::Digit && state != Part::Separator)
+        return false;
+    // The breaks are taken back where the number ends, unless it runs into
+    // a sign ($ % + \), after which it may end without.
+    for (qsizetype j = i;; ++j) {
+        if (j >= text.size)
+            return text.endsLine ? std::optional(true) : std::nullopt;
+        const uchar c = text.data[j];
+        if (c >= Ascii) {
+            const DisplayCharset::Step step = DisplayCharset::Decode(text.bytes, j);
+            if (step.valid && KindOf(step.code) == Kind::Letter)
+                return true;
+            return std::nullopt;
+        }
+        if (AsciiKinds[c] == Kind::Space)
+            continue;
+        const std::optional<Part> part = PartOf(AsciiKinds[c]);
+        if (!part)
+            return std::nullopt;
+        if (!Goes[size_t(state)][size_t(*part)])
+            return true;
+        state = *part;
+    }
+}
+
+// The pair's break once its context is known; nullopt when it is not.
+std::optional<Pair> Resolve(Pair pair, const Context& text, qsizetype i) {
+    if (pair != Pair::Numeric)
+        return pair;
+    const std::optional<bool> number = InNumber(text, i);
+    if (!number)
+        return std::nullopt;
+    return *number ? Pair::Joined : Pair::Breaks;
+}
+
+// Whether a unit starts at i; a break whose context the bytes do not tell
+// is taken for none.
+bool OpensUnit(const Context& text, qsizetype i) {
+    const Kind previous = AsciiKinds[text.data[i - 1]], kind = AsciiKinds[text.data[i]];
+    if (previous == Kind::Space)
+        return kind != Kind::Space;
+    if (!InUnit(previous) || !InUnit(kind))
+        return false;
+    return Resolve(Between(previous, kind), text, i) == Pair::Breaks;
+}
 
 // Where the scan of a row stands. The row is measured in units, the pieces
 // between break opportunities (or single characters once wrapping
@@ -218,7 +356,7 @@ RowScan Skim(const Context& text, qsizetype start) {
     // x is now the steps of [start, i).
     for (; i > start + 1; --i) {
         x -= table.steps[size_t(data[i - 2]) * Steps::Columns + data[i - 1]];
-        if (OpensUnit(data[i - 2], data[i - 1]))
+        if (OpensUnit(text, i - 1))
             return AtOpportunity(text, start, i - 1, x);
     }
     return {.i = start, .unitStart = start};
@@ -244,12 +382,13 @@ std::optional<Character> CharacterAt(const Context& text, qsizetype i) {
 
 // A unit that does not fit goes to the next row unless it is the row's
 // first; then the row is scanned again, wrapping anywhere.
-MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint64 width,
-                     MemoAdvances& advances) {
+MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, qsizetype lineOffset, bool endsLine,
+                     qint64 width, MemoAdvances& advances) {
     using Outcome = MemoWrapScan::Outcome;
     const Context text{bytes,        reinterpret_cast<const uchar*>(bytes.data()),
-                       bytes.size(), endsLine,
-                       width,        advances};
+                       bytes.size(), lineOffset,
+                       endsLine,     width,
+                       advances};
     RowScan row = Skim(text, start);
     bool anywhere = false;
     for (;;) {
@@ -258,9 +397,14 @@ MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint6
             return {Outcome::NeedsMore, row.i};
         if (next->kind == Kind::Other)
             return {Outcome::NeedsLayout, row.i};
-        const Pair pair = PairOf(row.previousKind, next->kind);
-        if (pair == Pair::Unknown)
-            return {Outcome::NeedsLayout, row.i};
+        const std::optional<Pair> resolved =
+            Resolve(PairOf(row.previousKind, next->kind), text, row.i);
+        if (!resolved) {
+            // A number that runs to the end of the bytes ends in the next ones.
+            const bool nearEnd = !text.endsLine && text.size - row.i < NumberReach;
+            return {nearEnd ? Outcome::NeedsMore : Outcome::NeedsLayout, row.i};
+        }
+        const Pair pair = *resolved;
         const qint64 kerning = KerningBefore(row, *next, advances);
         const bool unitEnds = UnitEnds(row.previousKind, next->kind, pair, anywhere);
         if (Overflows(row, kerning, unitEnds, text)) {

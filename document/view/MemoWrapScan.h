@@ -10,10 +10,11 @@ class MemoAdvances;
 // wider than the row): rows break after spaces, which hang past the edge,
 // and inside words where the layout does, as after '!' or a hyphen. Plain
 // text is Latin letters without combining marks, digits, spaces and the
-// ASCII punctuation but $ % + \ | }; anything else is left to the layout.
-// It departs from the layout at ligatures (ff, fi, fl), at a slash before
-// < = > ~ ending a number after ( or -, and at a row's first word followed
-// by a space, whose ink past its last glyph the layout ignores.
+// ASCII punctuation but $ % + \ |; anything else is left to MemoUnitWrap.
+// Where a break depends on a number before it (a digit or < = > ~ after a
+// mark or a slash), the bytes before the row tell. It departs from the
+// layout at ligatures (ff, fi, fl) and at a row's first word followed by a
+// space, whose ink past its last glyph the layout ignores.
 struct MemoWrapScan {
     enum class Outcome {
         Row,         // the row ends before next
@@ -25,7 +26,9 @@ struct MemoWrapScan {
     qsizetype next;
 };
 
-// Scans the row that starts at bytes[start]; endsLine tells whether the
-// bytes reach the end of the line. width is in MemoAdvances units.
-MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, bool endsLine, qint64 width,
-                     MemoAdvances& advances);
+// Scans the row that starts at bytes[start], the bytes before it being
+// context; lineOffset is where bytes[0] stands in its line, endsLine tells
+// whether the bytes reach the end of the line. width is in MemoAdvances
+// units.
+MemoWrapScan ScanRow(QByteArrayView bytes, qsizetype start, qsizetype lineOffset, bool endsLine,
+                     qint64 width, MemoAdvances& advances);

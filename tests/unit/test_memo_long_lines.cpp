@@ -131,6 +131,22 @@ void MemoLongLinesTest::rows_agree_with_the_layout_data() {
     QTest::newRow("tabs") << QByteArray("tab\tstops\t\tin text ") << 450;
     QTest::newRow("combining marks, no spaces") << QByteArray("xe\xCC\x81y\xCC\x8Az") << 333;
     QTest::newRow("bytes that do not decode") << QByteArray("ab\xFF\x01 cd\xC3 ") << 260;
+    QTest::newRow("minified JSON")
+        << QByteArray("{\"a\":1.5,\"b\":[1,2,3]},{\"a\":27.25,\"b\":[4,-5,6e3]},") << 450;
+    QTest::newRow("numbers after punctuation")
+        << QByteArray("1/2 3/4/5 (6) -7 8.9.10 x:11;12 $13 14% +15 a/1 1/a ") << 97;
+    QTest::newRow("CJK") << QByteArray("漢字かな交じり文、カタカナ。한국어 문장입니다。中文")
+                         << 450;
+    QTest::newRow("CJK, narrow") << QByteArray("東京都渋谷区「新しい」（括弧）。") << 61;
+    QTest::newRow("Arabic") << QByteArray("مرحبا بالعالم، هذا نص عربي طويل لا؟ ") << 400;
+    QTest::newRow("Hebrew") << QByteArray("שלום עולם, זהו טקסט בעברית. ") << 300;
+    QTest::newRow("Devanagari") << QByteArray("नमस्ते दुनिया। यह क्षत्रिय श्रीमान् हिन्दी पाठ है। ") << 400;
+    QTest::newRow("Thai") << QByteArray("ภาษาไทยเขียนติดกันโดยไม่เว้นวรรค ") << 300;
+    QTest::newRow("emoji") << QByteArray(
+                                  "smile 😀 family 👨‍👩‍👧 flag 🇨🇿 ok👍🏽 ")
+                           << 300;
+    QTest::newRow("mixed scripts")
+        << QByteArray("Pero 編集 مرحبا 42 שלום नमस्ते ไทย 😀 {\"k\":[1,2]} ") << 450;
 }
 
 void MemoLongLinesTest::rows_agree_with_the_layout() {
