@@ -13,6 +13,7 @@ BUILD_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libg
                   fonts-dejavu-core qt6-translations-l10n dpkg-dev file
 TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils x11-xserver-utils python3 \
                   dbus-daemon at-spi2-core python3-pyatspi locales acl \
+                  fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-garuda-ttf fonts-noto-color-emoji \
                   imagemagick desktop-file-utils appstream groff-base lintian \
                   clang libclang-rt-14-dev clang-format
 
