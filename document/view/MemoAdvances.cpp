@@ -36,15 +36,96 @@ bool ListsFeature(const QByteArray& table, std::initializer_list<const char*> ta
     return false;
 }
 
-// Whether the layout can change a glyph for the one next to it: by kerning,
-// or by a ligature or a contextual form that the shaper applies by default.
-bool ActsOnPairs(const QRawFont& font) {
-    return !font.fontTable("kern").isEmpty() ||
-           ListsFeature(font.fontTable("GPOS"), {"kern", "dist"}) ||
-           ListsFeature(font.fontTable("GSUB"), {"liga", "clig", "calt", "rlig", "ccmp"});
+quint32 Long(const QByteArray& table, qsizetype at) {
+    return (quint32(Word(table, at)) << 16) | Word(table, at + 2);
+}
+
+// Whether a GSUB table lists a feature that joins or replaces a glyph for
+// the one next to it, which the shaper applies by default.
+bool SubstitutesPairs(const QByteArray& gsub) {
+    return ListsFeature(gsub, {"liga", "clig", "calt", "rlig", "ccmp"});
+}
+
+// Adds the glyphs of a coverage table; false for a format not known.
+bool AddCoverage(const QByteArray& table, qsizetype at, std::vector<bool>& glyphs) {
+    const auto add = [&](quint16 first, quint16 last) {
+        if (glyphs.size() <= last)
+            glyphs.resize(size_t(last) + 1);
+        for (quint32 glyph = first; glyph <= last; ++glyph)
+            glyphs[glyph] = true;
+    };
+    const quint16 count = Word(table, at + 2);
+    switch (Word(table, at)) {
+    case 1:
+        for (qsizetype i = 0; i < count; ++i) {
+            const quint16 glyph = Word(table, at + 4 + 2 * i);
+            add(glyph, glyph);
+        }
+        return true;
+    case 2:
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype range = at + 4 + 6 * i;
+            add(Word(table, range), Word(table, range + 2));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Adds the glyphs that the GPOS kerning lookups may kern with the glyph
+// after them: the first glyphs that their pair adjustments cover. A pair
+// whose first glyph none covers is left alone, and a single adjustment moves
+// a glyph alike wherever it stands, as its advance measured alone shows.
+// False for lookups of any other kind, which may move any glyph.
+bool AddKerningGlyphs(const QByteArray& gpos, std::vector<bool>& glyphs) {
+    constexpr quint16 Single = 1, Pair = 2, Extension = 9;
+    const qsizetype features = Word(gpos, 6), lookups = Word(gpos, 8);
+    if (features == 0 || lookups == 0)
+        return true;
+    for (qsizetype i = 0, count = Word(gpos, features); i < count; ++i) {
+        const qsizetype record = features + 2 + i * 6;
+        if (record + 6 > gpos.size())
+            return false;
+        const QByteArrayView tag(gpos.constData() + record, 4);
+        if (tag != "kern" && tag != "dist")
+            continue;
+        const qsizetype feature = features + Word(gpos, record + 4);
+        for (qsizetype j = 0, indices = Word(gpos, feature + 2); j < indices; ++j) {
+            const quint16 index = Word(gpos, feature + 4 + 2 * j);
+            if (index >= Word(gpos, lookups))
+                return false;
+            const qsizetype lookup = lookups + Word(gpos, lookups + 2 + 2 * index);
+            const quint16 type = Word(gpos, lookup);
+            for (qsizetype k = 0, subtables = Word(gpos, lookup + 4); k < subtables; ++k) {
+                qsizetype subtable = lookup + Word(gpos, lookup + 6 + 2 * k);
+                quint16 kind = type;
+                if (kind == Extension) {
+                    kind = Word(gpos, subtable + 2);
+                    subtable += Long(gpos, subtable + 4);
+                }
+                if (kind == Single)
+                    continue;
+                if (kind != Pair || !AddCoverage(gpos, subtable + Word(gpos, subtable + 2), glyphs))
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
+
+MemoAdvances::Face MemoAdvances::FaceOf(const QRawFont& font) {
+    Face face;
+    face.name = font.familyName() + u'/' + font.styleName();
+    if (!font.fontTable("kern").isEmpty() || SubstitutesPairs(font.fontTable("GSUB")) ||
+        !AddKerningGlyphs(font.fontTable("GPOS"), face.kerningGlyphs)) {
+        face.everyGlyph = true;
+        face.kerningGlyphs.clear();
+    }
+    return face;
+}
 
 MemoAdvances::MemoAdvances(const QFont& font)
     : metrics_(font), font_(font), overhangBound_(qRound(2 * metrics_.height() * UnitsPerPixel)) {
@@ -90,13 +171,16 @@ const MemoAdvances::Widths& MemoAdvances::Other(char32_t code) {
     if (widths.advance == Unknown) {
         const QString text = TextOf(code);
         const int advance = MeasureAdvance(code), one = Width(text + u' ');
-        widths = {advance, MeasureOverhang(code), one - advance,
-                  Width(text + QStringLiteral("  ")) - one, widths.face};
+        widths.advance = advance;
+        widths.overhang = MeasureOverhang(code);
+        widths.spaceAfter = one - advance;
+        widths.nextSpace = Width(text + QStringLiteral("  ")) - one;
     }
     return widths;
 }
 
-// The face the layout draws a character with, found once per character.
+// The face the layout draws a character with, and whether that face may
+// kern its glyph with the next one, found once per character.
 int MemoAdvances::FontOf(char32_t code) {
     Widths& widths = Slot(code);
     if (widths.face != Unmeasured)
@@ -107,6 +191,7 @@ int MemoAdvances::FontOf(char32_t code) {
     layout.endLayout();
     const QList<QGlyphRun> runs = layout.glyphRuns();
     int face = NoFace;
+    bool kerns = true;
     if (runs.size() == 1) {
         const QRawFont raw = runs.front().rawFont();
         const QString name = raw.familyName() + u'/' + raw.styleName();
@@ -114,15 +199,22 @@ int MemoAdvances::FontOf(char32_t code) {
                                         [&](const Face& each) { return each.name == name; });
         face = int(known - faces_.begin());
         if (known == faces_.end())
-            faces_.push_back({name, ActsOnPairs(raw)});
+            faces_.push_back(FaceOf(raw));
+        const Face& found = faces_[size_t(face)];
+        const QList<quint32> glyphs = runs.front().glyphIndexes();
+        kerns =
+            found.everyGlyph || glyphs.size() != 1 ||
+            (glyphs.front() < found.kerningGlyphs.size() && found.kerningGlyphs[glyphs.front()]);
     }
     // The slot may have moved while the layout measured.
-    Slot(code).face = face;
+    Widths& slot = Slot(code);
+    slot.face = face;
+    slot.kerns = kerns;
     return face;
 }
 
-// Glyphs of different faces are shaped apart, and a face without kerning or
-// joining leaves its glyphs alone: neither needs measuring.
+// Glyphs of different faces are shaped apart, and a glyph that its face
+// neither kerns nor joins leaves the next one alone: neither needs measuring.
 int MemoAdvances::OtherKerning(char32_t first, char32_t second) {
     const quint64 key = (quint64(first) << 32) | second;
     if (!recentPairs_)
@@ -134,7 +226,7 @@ int MemoAdvances::OtherKerning(char32_t first, char32_t second) {
         return slot.kerning;
     const int before = FontOf(first), after = FontOf(second);
     int kerning = 0;
-    if (before == NoFace || after == NoFace || (before == after && faces_[size_t(before)].pairs)) {
+    if (before == NoFace || after == NoFace || (before == after && Slot(first).kerns)) {
         auto found = otherKerning_.find(key);
         if (found == otherKerning_.end())
             found = otherKerning_.insert(key, MeasureKerning(first, second));

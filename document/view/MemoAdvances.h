@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class QRawFont;
+
 // Widths of characters in the text area's font, in the units the text
 // layout counts in: each character's advance, the kerning it takes from the
 // one after it, and the ink it puts past its advance. Measured once per
@@ -107,16 +109,20 @@ private:
         int spaceAfter = 0;
         int nextSpace = 0;
         int face = Unmeasured;
+        bool kerns = true;
     };
     static constexpr char32_t PageSize = 256;
     static constexpr char32_t Pages = 256;
     using Page = std::array<Widths, PageSize>;
-    // A font that the text falls back to, and whether its glyphs can act on
-    // their neighbours' (kerning, ligatures, contextual forms).
+    // A font that the text falls back to, and which of its glyphs can act on
+    // the next one (kerning, ligatures, contextual forms): every glyph, or
+    // those its kerning lists, by glyph index.
     struct Face {
         QString name;
-        bool pairs;
+        bool everyGlyph = false;
+        std::vector<bool> kerningGlyphs;
     };
+    static Face FaceOf(const QRawFont& font);
     static constexpr int NoFace = -1;
 
     int Width(const QString& text) const;

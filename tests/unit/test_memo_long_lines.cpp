@@ -36,10 +36,10 @@ qreal WrapWidth(TMemo& memo) {
 }
 
 // Row starts up to upTo as the text area lays out a short line of the bytes.
-Starts LayoutRowStarts(const QByteArray& bytes, qreal width, qsizetype upTo) {
+Starts LayoutRowStarts(const QByteArray& bytes, const QFont& font, qreal width, qsizetype upTo) {
     MemoSpan span;
     span.end = bytes.size();
-    const MemoSpanLayout layout(span, bytes, MemoStyle(TestFont()), width, {});
+    const MemoSpanLayout layout(span, bytes, MemoStyle(font), width, {});
     Starts starts;
     for (int row = 0; row < layout.Rows() && layout.RowStart(row) <= upTo; ++row)
         starts.push_back(layout.RowStart(row));
@@ -80,7 +80,7 @@ void CompareWithLayout(TMemo& memo, const QByteArray& line) {
         const QByteArray rest = line.mid(rowStart);
         const qsizetype upTo = std::min(ComparedBytes, rest.size());
         const Starts view = ViewRowStarts(memo, from, upTo);
-        QCOMPARE(view, LayoutRowStarts(Sample(rest), WrapWidth(memo), upTo));
+        QCOMPARE(view, LayoutRowStarts(Sample(rest), memo.font(), WrapWidth(memo), upTo));
         QVERIFY(view.size() > 4);
     }
 }
@@ -98,6 +98,8 @@ private slots:
 
     void rows_agree_with_the_layout_data();
     void rows_agree_with_the_layout();
+    void rows_agree_with_the_layout_in_other_faces_data();
+    void rows_agree_with_the_layout_in_other_faces();
     void an_edit_rewraps_from_its_row_and_keeps_the_rows_before();
     void caret_keys_and_hit_testing_follow_the_rows();
     void text_end_and_start_of_a_long_line();
@@ -158,6 +160,35 @@ void MemoLongLinesTest::rows_agree_with_the_layout() {
     CompareWithLayout(*memo_, line);
 }
 
+// Faces that kern some of their glyphs and not others, with text of both.
+void MemoLongLinesTest::rows_agree_with_the_layout_in_other_faces_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<int>("width");
+    const QByteArray kernedAndIdeographs = "ŤoŤoÁVÁVÁV Ýo Tó 漢字ŤóÁVÁV、ÄvÁVÁVÁV中文。ÁVÁV漢Ýo字 ";
+    QTest::newRow("CJK face, Latin kerned")
+        << QStringLiteral("WenQuanYi Micro Hei") << kernedAndIdeographs << 450;
+    QTest::newRow("CJK face, narrow")
+        << QStringLiteral("WenQuanYi Micro Hei") << kernedAndIdeographs << 97;
+    QTest::newRow("CJK face, odd width")
+        << QStringLiteral("WenQuanYi Micro Hei") << kernedAndIdeographs << 201;
+    QTest::newRow("Latin face, CJK falls back")
+        << QStringLiteral("DejaVu Serif") << kernedAndIdeographs << 333;
+}
+
+void MemoLongLinesTest::rows_agree_with_the_layout_in_other_faces() {
+    QFETCH(QString, family);
+    QFETCH(QByteArray, piece);
+    QFETCH(int, width);
+    QFont font(family);
+    font.setPixelSize(13);
+    memo_->setFont(font);
+    memo_->resize(width + memo_->width() - memo_->viewport()->width(), 300);
+    const QByteArray line = Repeated(piece);
+    memo_->SetText(line + "\r\nshort");
+    CompareWithLayout(*memo_, line);
+}
+
 void MemoLongLinesTest::an_edit_rewraps_from_its_row_and_keeps_the_rows_before() {
     QByteArray line = Repeated("lorem ipsum dolor sit amet, consectetur adipiscing elit. ");
     memo_->SetText(line);
@@ -182,7 +213,8 @@ void MemoLongLinesTest::an_edit_rewraps_from_its_row_and_keeps_the_rows_before()
     // edited.
     const qsizetype rowStart = layout.RowStart(layout.RowAt(edit - 400));
     const qsizetype upTo = ComparedBytes;
-    Starts expected = LayoutRowStarts(Sample(line.mid(rowStart)), WrapWidth(*memo_), upTo);
+    Starts expected =
+        LayoutRowStarts(Sample(line.mid(rowStart)), memo_->font(), WrapWidth(*memo_), upTo);
     Starts shown;
     for (const qsizetype start : after)
         if (start >= rowStart && start - rowStart <= upTo)
