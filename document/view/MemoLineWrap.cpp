@@ -7,7 +7,11 @@
 #include "document/view/MemoUnitWrap.h"
 #include "document/view/MemoWrapScan.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace {
 // Bytes scanned in one piece; many rows at any width.
@@ -29,6 +33,65 @@ constexpr qsizetype WindowMargin = 64;
 // How far before an edit its effect on earlier rows can reach: the
 // character before it and the kerning with it.
 constexpr qsizetype EditReach = 16;
+
+// The line breaker takes back the breaks inside a number where it ends,
+// unless it runs into a sign and then something else: the breaks of a number
+// that runs to the end of a text depend on what follows. What may follow,
+// for each way of ending.
+constexpr QStringView Continuations[] = {u" 1a", u" a", u" )$a", u" $a"};
+constexpr QChar JoinerChar = QChar(0x200D);
+
+// The breaks of a text before end, but those after a space, which the
+// layout takes whatever the breaker says.
+std::vector<int> BreaksBefore(QString text, QStringView continuation, int end) {
+    text += continuation;
+    std::vector<int> breaks;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < end; at = finder.toNextBoundary())
+        if (text[at - 1] != u' ')
+            breaks.push_back(int(at));
+    return breaks;
+}
+
+// The first index of text whose break may change with what follows it, or
+// nullopt. A letter ends any number, so only what follows the last one is
+// looked at, with the letter for context.
+std::optional<int> UnsettledBreak(const QString& text) {
+    int from = int(text.size());
+    while (from > 0 && !(text[from - 1].isLetter() && (from < 2 || text[from - 2] != JoinerChar)))
+        --from;
+    const int context = std::max(0, from - 1);
+    const QString tail = text.sliced(context);
+    const int end = int(tail.size());
+    const std::vector<int> first = BreaksBefore(tail, Continuations[0], end);
+    std::optional<int> unsettled;
+    const auto note = [&](int at) {
+        unsettled = std::min(unsettled.value_or(context + at), context + at);
+    };
+    for (const QStringView continuation : std::span(Continuations).subspan(1)) {
+        const std::vector<int> other = BreaksBefore(tail, continuation, end);
+        const auto [a, b] = std::mismatch(first.begin(), first.end(), other.begin(), other.end());
+        if (a != first.end())
+            note(*a);
+        if (b != other.end())
+            note(*b);
+    }
+    return unsettled;
+}
+
+// The rows of a window, after its first, that are the line's: those that
+// start well before the window ends, and where a break near its end may
+// change with what follows, those whose next row starts before that break.
+int TrustedRows(const MemoSpanLayout& layout, qsizetype end, std::optional<qsizetype> unsettled) {
+    const auto next = [&](int row) {
+        return row + 1 < layout.Rows() ? layout.RowStart(row + 1) : end;
+    };
+    int rows = layout.Rows() - 1;
+    while (rows > 0 &&
+           (layout.RowStart(rows) > end - WindowMargin || (unsettled && next(rows) >= *unsettled)))
+        --rows;
+    return rows;
+}
 } // namespace
 
 qsizetype MemoLineWrap::RowOf(qsizetype offset) const {
@@ -201,11 +264,18 @@ void MemoLineWrap::LayOutWindow(const Context& context, qsizetype line, qsizetyp
         window.end = from + bytes.size();
         window.lastInLine = endsLine;
         const MemoSpanLayout layout(window, bytes, context.style, context.width, {});
-        int usable = layout.Rows() - (endsLine ? 0 : 1);
-        while (!endsLine && usable > 0 && layout.RowStart(usable) > window.end - WindowMargin)
-            --usable;
-        if (usable == 0 && !endsLine && size < MaxWindowBytes)
-            continue;
+        int usable = layout.Rows();
+        if (!endsLine) {
+            std::optional<qsizetype> unsettled;
+            if (const auto index = UnsettledBreak(layout.Display().Text()))
+                unsettled = layout.PosOfIndex(*index);
+            usable = TrustedRows(layout, window.end, unsettled);
+            if (usable == 0 && size < MaxWindowBytes)
+                continue;
+            // A number longer than the largest window: its breaks as they stand.
+            if (usable == 0)
+                usable = TrustedRows(layout, window.end, std::nullopt);
+        }
         for (int row = 1; row <= std::min(usable, layout.Rows() - 1); ++row)
             starts_.push_back(layout.RowStart(row) - lineStart);
         if (endsLine)

@@ -137,6 +137,10 @@ void MemoLongLinesTest::rows_agree_with_the_layout_data() {
         << QByteArray("{\"a\":1.5,\"b\":[1,2,3]},{\"a\":27.25,\"b\":[4,-5,6e3]},") << 450;
     QTest::newRow("numbers after punctuation")
         << QByteArray("1/2 3/4/5 (6) -7 8.9.10 x:11;12 $13 14% +15 a/1 1/a ") << 97;
+    // The tab has the rows laid out in windows, and the window that ends in
+    // the number ends before the sign and slash that keep its breaks.
+    QTest::newRow("a number that a sign ends, past a window")
+        << Repeated("lorem ipsum dolor sit amet ", 3800) + Repeated("1.5", 500) + ")$ /\t" << 300;
     QTest::newRow("CJK") << QByteArray("漢字かな交じり文、カタカナ。한국어 문장입니다。中文")
                          << 450;
     QTest::newRow("CJK, narrow") << QByteArray("東京都渋谷区「新しい」（括弧）。") << 61;
