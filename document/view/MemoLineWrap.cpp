@@ -92,6 +92,20 @@ int TrustedRows(const MemoSpanLayout& layout, qsizetype end, std::optional<qsize
         --rows;
     return rows;
 }
+// Where the last letter of the bytes starts (digits, signs and spaces after
+// it take its script), or -1 when they hold none.
+qsizetype LastLetterStart(QByteArrayView bytes) {
+    qsizetype end = bytes.size();
+    while (end > 0 && uchar(bytes[end - 1]) < 0x80 && !QChar::isLetter(char32_t(bytes[end - 1])))
+        --end;
+    if (end == 0)
+        return -1;
+    qsizetype start = end - 1;
+    while (start > 0 && !DisplayCharset::CanStart(bytes[start]))
+        --start;
+    return start;
+}
+
 } // namespace
 
 qsizetype MemoLineWrap::RowOf(qsizetype offset) const {
@@ -138,14 +152,9 @@ qsizetype MemoLineWrap::AfterWordBrokenScript(const Context& context, qsizetype 
     const qsizetype from = std::max(lineStart, rowStart - ScriptReach);
     QByteArray scratch;
     const QByteArrayView bytes = context.buffer.Range(from, rowStart - from, scratch);
-    qsizetype end = bytes.size();
-    while (end > 0 && uchar(bytes[end - 1]) < 0x80 && !QChar::isLetter(char32_t(bytes[end - 1])))
-        --end;
-    if (end == 0 || uchar(bytes[end - 1]) < 0x80)
+    const qsizetype start = LastLetterStart(bytes);
+    if (start < 0 || uchar(bytes[start]) < 0x80)
         return -1;
-    qsizetype start = end - 1;
-    while (start > 0 && !DisplayCharset::CanStart(bytes[start]))
-        --start;
     const DisplayCharset::Step step = DisplayCharset::Decode(bytes, start);
     const char32_t code = step.code;
     const bool brokenByWords = (code >= 0x0E00 && code <= 0x0EFF) ||
@@ -190,22 +199,15 @@ void MemoLineWrap::WrapChunk(const Context& context, qsizetype line, qsizetype l
     }
 }
 
-// Rows of any script from measured pieces, in a chunk from the last known
-// row start; false when it found none.
 // Digits, signs and spaces take the script of the letter before them: the
 // context of the breaks reaches back to it.
 qsizetype MemoLineWrap::LetterBefore(const Context& context, qsizetype lineStart, qsizetype pos) {
     const qsizetype from = std::max(lineStart, pos - ScriptReach);
     QByteArray scratch;
     const QByteArrayView bytes = context.buffer.Range(from, pos - from, scratch);
-    qsizetype at = bytes.size();
-    while (at > 0 && uchar(bytes[at - 1]) < 0x80 && !QChar::isLetter(char32_t(bytes[at - 1])))
-        --at;
-    if (at == 0)
+    qsizetype at = LastLetterStart(bytes);
+    if (at < 0)
         return from;
-    --at;
-    while (at > 0 && !DisplayCharset::CanStart(bytes[at]))
-        --at;
     // Regional indicators pair up into flags from the first of a run.
     const auto indicator = [&](qsizetype i) {
         return i >= 0 && bytes.sliced(i).startsWith("\xF0\x9F\x87") && i + 3 < bytes.size() &&
@@ -216,6 +218,8 @@ qsizetype MemoLineWrap::LetterBefore(const Context& context, qsizetype lineStart
     return from + at;
 }
 
+// Rows of any script from measured pieces, in a chunk from the last known
+// row start; false when it found none.
 bool MemoLineWrap::WrapPieces(const Context& context, qsizetype lineStart, qsizetype lineEnd,
                               qsizetype reach) {
     const qsizetype rowStart = lineStart + starts_.back();
