@@ -48,6 +48,8 @@ def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
 class Desktop:
     def __init__(self, accessibility=False, screen=SCREEN, pinned_fonts=False):
         self.home = tempfile.mkdtemp(prefix="pero-e2e-")
+        # Where copies of the program that other users run lie.
+        self.copies = None
         self.processes = []
         self.program = None
         self.env = {
@@ -163,8 +165,21 @@ class Desktop:
         """Starts the program, as the user with that id (and the group of the
         same id, no other groups) when given; the X server lets anyone in."""
         as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
+        if user is not None:
+            binary = self._copy_for_anyone(binary)
         self.program = self._spawn([binary], cwd=cwd or self.home, **as_user)
         return self.wait_main_window()
+
+    def _copy_for_anyone(self, binary):
+        """A copy of the program that any user can run: the build folder may
+        lie in a folder that only its owner may enter (as mktemp -d makes)."""
+        if self.copies is None:
+            self.copies = tempfile.mkdtemp(prefix="pero-e2e-bin-")
+            os.chmod(self.copies, 0o755)
+        copy = os.path.join(self.copies, os.path.basename(binary))
+        shutil.copy2(binary, copy)
+        os.chmod(copy, 0o755)
+        return copy
 
     def wait_main_window(self):
         """Waits until the main window is shown, framed and active."""
@@ -290,6 +305,8 @@ class Desktop:
                 pass
             self.dbus_pid = None
         shutil.rmtree(self.home, ignore_errors=True)
+        if self.copies is not None:
+            shutil.rmtree(self.copies, ignore_errors=True)
 
     def _end_processes(self):
         """Ends what this desktop started, the X server last; asked to end,
