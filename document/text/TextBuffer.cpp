@@ -6,6 +6,7 @@
 #include "document/text/TextUnits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -32,8 +33,10 @@ struct TextBuffer::Impl {
     std::vector<TextBlock> blocks;
     qsizetype size = 0;
     qsizetype breaks = 0;
-    // The block found last: lookups come in runs over nearby positions.
-    mutable size_t hint = 0;
+    // The block found last: lookups come in runs over nearby positions. It
+    // is only a hint, checked before use, so threads that read the text at
+    // once may each leave theirs.
+    mutable std::atomic<size_t> hint = 0;
 
     // The block holding pos, for 0 <= pos < size.
     size_t BlockAt(qsizetype pos) const;
@@ -103,15 +106,18 @@ size_t TextBuffer::Impl::BlockAt(qsizetype pos) const {
         return at < blocks.size() && blocks[at].start <= pos &&
                pos < blocks[at].start + blocks[at].size;
     };
-    if (holds(hint))
-        return hint;
-    if (holds(hint + 1))
-        return ++hint;
-    const auto after =
-        std::upper_bound(blocks.begin(), blocks.end(), pos,
-                         [](qsizetype at, const TextBlock& block) { return at < block.start; });
-    hint = size_t(after - blocks.begin()) - 1;
-    return hint;
+    const size_t last = hint.load(std::memory_order_relaxed);
+    if (holds(last))
+        return last;
+    size_t found = last + 1;
+    if (!holds(found)) {
+        const auto after =
+            std::upper_bound(blocks.begin(), blocks.end(), pos,
+                             [](qsizetype at, const TextBlock& block) { return at < block.start; });
+        found = size_t(after - blocks.begin()) - 1;
+    }
+    hint.store(found, std::memory_order_relaxed);
+    return found;
 }
 
 size_t TextBuffer::Impl::BlockOfBreak(qsizetype number) const {
@@ -355,7 +361,7 @@ void TextBuffer::Impl::Replace(qsizetype pos, qsizetype removed, QByteArrayView 
         reach += d.blocks[to].size;
     d.Recount(from, to);
     d.Renumber(from);
-    d.hint = plan.first;
+    d.hint.store(plan.first, std::memory_order_relaxed);
 }
 
 IndexedText TextBuffer::Index(QByteArray text) const {
@@ -372,12 +378,16 @@ IndexedText TextBuffer::Index(QByteArray text) const {
 void TextBuffer::Assign(IndexedText text) {
     Impl& d = *impl_;
     d.blocks = std::move(text.blocks);
-    d.hint = 0;
+    d.hint.store(0, std::memory_order_relaxed);
     d.Renumber(0);
 }
 
 void TextBuffer::Clear() {
-    *impl_ = Impl(impl_->blockSize);
+    Impl& d = *impl_;
+    std::vector<TextBlock>().swap(d.blocks);
+    d.size = 0;
+    d.breaks = 0;
+    d.hint.store(0, std::memory_order_relaxed);
 }
 
 QByteArrayView TextBuffer::Contiguous() {
