@@ -1,5 +1,9 @@
 #include "document/view/MemoAdvances.h"
 
+#include "document/text/Parallel.h"
+#include "document/view/MemoSharedWidths.h"
+#include "document/view/ThreadFont.h"
+
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -114,6 +118,24 @@ bool AddKerningGlyphs(const QByteArray& gpos, std::vector<bool>& glyphs) {
     return true;
 }
 
+// A width from the thread's own cache, else from those it shares, else
+// measured and kept in both.
+template <typename Width, typename Measure>
+const Width& Cached(QHash<QString, Width>& own, MemoSharedWidths<Width>* shared,
+                    const QString& text, Measure measure) {
+    if (const auto found = own.constFind(text); found != own.constEnd())
+        return *found;
+    std::optional<Width> width;
+    if (shared)
+        width = shared->Find(text);
+    if (!width) {
+        width = measure();
+        if (shared)
+            shared->Insert(text, *width);
+    }
+    return *own.insert(text, *width);
+}
+
 } // namespace
 
 MemoAdvances::Face MemoAdvances::FaceOf(const QRawFont& font) {
@@ -195,11 +217,9 @@ int MemoAdvances::FontOf(char32_t code) {
     if (runs.size() == 1) {
         const QRawFont raw = runs.front().rawFont();
         const QString name = raw.familyName() + u'/' + raw.styleName();
-        const auto known = std::find_if(faces_.begin(), faces_.end(),
-                                        [&](const Face& each) { return each.name == name; });
-        face = int(known - faces_.begin());
-        if (known == faces_.end())
-            faces_.push_back(FaceOf(raw));
+        face = KnownFace(name);
+        if (face == NoFace)
+            face = AddFace(FaceOf(raw));
         const Face& found = faces_[size_t(face)];
         const QList<quint32> glyphs = runs.front().glyphIndexes();
         kerns =
@@ -211,6 +231,17 @@ int MemoAdvances::FontOf(char32_t code) {
     slot.face = face;
     slot.kerns = kerns;
     return face;
+}
+
+int MemoAdvances::KnownFace(const QString& name) const {
+    const auto known = std::find_if(faces_.begin(), faces_.end(),
+                                    [&](const Face& each) { return each.name == name; });
+    return known == faces_.end() ? NoFace : int(known - faces_.begin());
+}
+
+int MemoAdvances::AddFace(Face face) {
+    faces_.push_back(std::move(face));
+    return int(faces_.size()) - 1;
 }
 
 // Glyphs of different faces are shaped apart, and a glyph that its face
@@ -264,17 +295,17 @@ const MemoAdvances::AsciiSteps& MemoAdvances::Steps(bool (*plain)(char32_t first
 }
 
 int MemoAdvances::Shaped(const QString& text) {
-    auto found = shaped_.constFind(text);
-    if (found == shaped_.constEnd())
-        found = shaped_.insert(text, Width(text));
-    return *found;
+    return Cached(shaped_, shared_ ? &shared_->shaped : nullptr, text, [&] { return Width(text); });
 }
 
 // The narrowest row on which the layout keeps the run after a short word,
 // less the advances before the run's end: what it adds for the run's ink.
 int MemoAdvances::ShapedOverhang(const QString& text) {
-    if (const auto found = shapedOverhangs_.constFind(text); found != shapedOverhangs_.constEnd())
-        return *found;
+    return Cached(shapedOverhangs_, shared_ ? &shared_->overhangs : nullptr, text,
+                  [&] { return MeasureShapedOverhang(text); });
+}
+
+int MemoAdvances::MeasureShapedOverhang(const QString& text) const {
     const QString probe = QStringLiteral("x ") + text + QStringLiteral(" x");
     const int runStart = 2, runEnd = int(runStart + text.size());
     QTextLayout unwrapped(probe, font_);
@@ -301,15 +332,92 @@ int MemoAdvances::ShapedOverhang(const QString& text) {
         else
             low = middle + 1;
     }
-    return *shapedOverhangs_.insert(text, low - advances);
+    return low - advances;
 }
 
 const MemoAdvances::Run& MemoAdvances::Spaced(const QString& text) {
-    auto found = runs_.constFind(text);
-    if (found == runs_.constEnd()) {
-        const int advance = Shaped(text), one = Width(text + u' ');
-        found =
-            runs_.insert(text, {advance, one - advance, Width(text + QStringLiteral("  ")) - one});
+    return Cached(runs_, shared_ ? &shared_->runs : nullptr, text,
+                  [&] { return MeasureRun(text); });
+}
+
+MemoAdvances::Run MemoAdvances::MeasureRun(const QString& text) {
+    const int advance = Shaped(text), one = Width(text + u' ');
+    return {advance, one - advance, Width(text + QStringLiteral("  ")) - one};
+}
+
+const MemoAdvances::Widths* MemoAdvances::Find(char32_t code) const {
+    if (code >= PageSize * Pages) {
+        const auto found = others_.constFind(code);
+        return found == others_.constEnd() ? nullptr : &*found;
     }
-    return *found;
+    const std::unique_ptr<Page>& page = pages_[code / PageSize];
+    return page ? &(*page)[code % PageSize] : nullptr;
+}
+
+bool MemoAdvances::KnowsCharacter(char32_t code) const {
+    const Widths* widths = Find(code);
+    return widths && widths->advance != Unknown && widths->face != Unmeasured;
+}
+
+void MemoAdvances::MeasureCharacter(char32_t code) {
+    Other(code);
+    FontOf(code);
+}
+
+void MemoAdvances::MeasureCharacters(std::span<const char32_t> codes) {
+    // Fewer than this are measured here: a thread's own font engines take
+    // some time to find.
+    constexpr qsizetype MinimumShare = 512;
+    std::vector<char32_t> unknown;
+    std::copy_if(codes.begin(), codes.end(), std::back_inserter(unknown),
+                 [&](char32_t code) { return code >= Ascii && !KnowsCharacter(code); });
+    const size_t parts = ParallelParts(qsizetype(unknown.size()), MinimumShare);
+    if (parts < 2) {
+        for (const char32_t code : unknown)
+            MeasureCharacter(code);
+        return;
+    }
+    struct Share {
+        std::vector<std::pair<char32_t, Widths>> widths;
+        std::vector<Face> faces;
+    };
+    std::vector<Share> shares(parts);
+    RunInParallel(parts, [&](size_t part) {
+        MemoAdvances own(ThreadFont(font_));
+        Share& share = shares[part];
+        for (size_t i = unknown.size() * part / parts; i < unknown.size() * (part + 1) / parts;
+             ++i) {
+            own.MeasureCharacter(unknown[i]);
+            share.widths.emplace_back(unknown[i], *own.Find(unknown[i]));
+        }
+        share.faces = own.faces_;
+    });
+    for (const Share& share : shares) {
+        for (auto [code, widths] : share.widths) {
+            if (widths.face != NoFace) {
+                const Face& face = share.faces[size_t(widths.face)];
+                widths.face = KnownFace(face.name);
+                if (widths.face == NoFace)
+                    widths.face = AddFace(face);
+            }
+            Slot(code) = widths;
+        }
+    }
+}
+
+std::unique_ptr<MemoAdvances> MemoAdvances::ForThread(Shared& shared) const {
+    auto copy = std::make_unique<MemoAdvances>(ThreadFont(font_));
+    copy->shared_ = &shared;
+    copy->asciiAdvances_ = asciiAdvances_;
+    copy->asciiOverhangs_ = asciiOverhangs_;
+    copy->asciiKerning_ = asciiKerning_;
+    if (steps_)
+        copy->steps_ = std::make_unique<AsciiSteps>(*steps_);
+    copy->others_ = others_;
+    copy->otherKerning_ = otherKerning_;
+    copy->faces_ = faces_;
+    for (size_t page = 0; page < Pages; ++page)
+        if (pages_[page])
+            copy->pages_[page] = std::make_unique<Page>(*pages_[page]);
+    return copy;
 }

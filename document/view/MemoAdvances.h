@@ -4,6 +4,7 @@
 #include <QHash>
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QRawFont;
@@ -100,6 +101,20 @@ public:
     int ShapedOverhang(const QString& text);
     int OverhangBound() const { return overhangBound_; }
 
+    // Whether a character's widths and face are known.
+    bool KnowsCharacter(char32_t code) const;
+    // Measures the characters not known yet, on several threads at once when
+    // there are many: a long line of CJK text meets thousands, each measured
+    // through the font engine.
+    void MeasureCharacters(std::span<const char32_t> codes);
+    // Widths of runs shared by the threads that wrap one line together.
+    struct Shared;
+    // A copy of what is known of single characters and of ASCII pairs, with a
+    // font of its own, for a thread that wraps beside this one and takes runs
+    // from shared. It is to be dropped on that thread, to which its font
+    // engines belong.
+    std::unique_ptr<MemoAdvances> ForThread(Shared& shared) const;
+
 private:
     static constexpr int Unknown = -1 << 30;
     static constexpr int Unmeasured = -2;
@@ -124,12 +139,18 @@ private:
     };
     static Face FaceOf(const QRawFont& font);
     static constexpr int NoFace = -1;
+    int KnownFace(const QString& name) const;
+    int AddFace(Face face);
 
     int Width(const QString& text) const;
+    Run MeasureRun(const QString& text);
+    int MeasureShapedOverhang(const QString& text) const;
     int MeasureAdvance(char32_t code) const;
     int MeasureOverhang(char32_t code) const;
     int MeasureKerning(char32_t first, char32_t second);
     Widths& Slot(char32_t code);
+    const Widths* Find(char32_t code) const;
+    void MeasureCharacter(char32_t code);
     const Widths& Other(char32_t code);
     int OtherKerning(char32_t first, char32_t second);
     int FontOf(char32_t code);
@@ -155,5 +176,6 @@ private:
     QHash<QString, int> shaped_;
     QHash<QString, Run> runs_;
     QHash<QString, int> shapedOverhangs_;
+    Shared* shared_ = nullptr;
     int overhangBound_;
 };

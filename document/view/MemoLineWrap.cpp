@@ -3,6 +3,7 @@
 #include "document/text/DisplayCharset.h"
 #include "document/text/TextBuffer.h"
 #include "document/view/MemoAdvances.h"
+#include "document/view/MemoParallelWrap.h"
 #include "document/view/MemoSpanLayout.h"
 #include "document/view/MemoUnitWrap.h"
 #include "document/view/MemoWrapScan.h"
@@ -33,6 +34,10 @@ constexpr qsizetype WindowMargin = 64;
 // How far before an edit its effect on earlier rows can reach: the
 // character before it and the kerning with it.
 constexpr qsizetype EditReach = 16;
+// Bytes ahead of the known rows from which the wrap is shared among threads,
+// and rows asked for that stand for the whole line.
+constexpr qsizetype SharedBytes = 4 << 20;
+constexpr qsizetype ManyRows = 1 << 16;
 
 // The line breaker takes back the breaks inside a number where it ends,
 // unless it runs into a sign and then something else: the breaks of a number
@@ -108,6 +113,10 @@ qsizetype LastLetterStart(QByteArrayView bytes) {
 
 } // namespace
 
+MemoLineWrap::MemoLineWrap(const MemoLineWrap& line, qsizetype rowStart)
+    : starts_{rowStart}, firstLetter_(line.firstLetter_), scriptFollows_(line.scriptFollows_),
+      shared_(false) {}
+
 qsizetype MemoLineWrap::RowOf(qsizetype offset) const {
     const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
     return std::max<qsizetype>(0, qsizetype(after - starts_.begin()) - 1);
@@ -117,6 +126,12 @@ void MemoLineWrap::Extend(const Context& context, qsizetype line, qsizetype offs
                           qsizetype count) {
     const qsizetype lineStart = context.buffer.LineStart(line);
     const qsizetype lineEnd = context.buffer.LineEnd(line);
+    const qsizetype target = count - KnownRows() > ManyRows ? lineEnd - lineStart : offset;
+    if (shared_ && !complete_ && target - starts_.back() >= SharedBytes) {
+        const MemoAheadRows ahead = WrapAhead(*this, context, line, target);
+        starts_.insert(starts_.end(), ahead.starts.begin(), ahead.starts.end());
+        complete_ = ahead.complete;
+    }
     while (!complete_ && (starts_.back() <= offset || KnownRows() < count)) {
         const qsizetype before = KnownRows();
         WrapChunk(context, line, lineStart, lineEnd);

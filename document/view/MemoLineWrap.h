@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <span>
 #include <vector>
 
 class MemoAdvances;
@@ -22,9 +23,15 @@ public:
         qreal width;
     };
 
+    MemoLineWrap() = default;
+    // Rows of the same line from a row taken to start at rowStart, wrapped on
+    // the calling thread alone.
+    MemoLineWrap(const MemoLineWrap& line, qsizetype rowStart);
+
     qsizetype KnownRows() const { return qsizetype(starts_.size()); }
     bool Complete() const { return complete_; }
     qsizetype Start(qsizetype row) const { return starts_[size_t(row)]; }
+    std::span<const qsizetype> Starts() const { return starts_; }
     // The row that holds an offset, among the known rows.
     qsizetype RowOf(qsizetype offset) const;
 
@@ -51,4 +58,6 @@ private:
     // it may be of a script the scan does not know.
     qsizetype firstLetter_ = -1;
     bool scriptFollows_ = false;
+    // Whether a long way ahead is wrapped by several threads.
+    bool shared_ = true;
 };
