@@ -247,6 +247,9 @@ int MemoAdvances::AddFace(Face face) {
 // Glyphs of different faces are shaped apart, and a glyph that its face
 // neither kerns nor joins leaves the next one alone: neither needs measuring.
 int MemoAdvances::OtherKerning(char32_t first, char32_t second) {
+    // Most pairs of CJK text are known apart without a pair to look up.
+    if (ApartInFaces(first, second))
+        return 0;
     const quint64 key = (quint64(first) << 32) | second;
     if (!recentPairs_)
         recentPairs_ = std::make_unique<RecentPairs>();
@@ -265,6 +268,16 @@ int MemoAdvances::OtherKerning(char32_t first, char32_t second) {
     }
     slot = {key, kerning};
     return kerning;
+}
+
+// Whether both characters' faces are known and the first glyph cannot act
+// on the second: their faces differ, or its face does not kern it.
+bool MemoAdvances::ApartInFaces(char32_t first, char32_t second) const {
+    const Widths* before = Find(first);
+    const Widths* after = Find(second);
+    if (!before || !after || before->face < 0 || after->face < 0)
+        return false;
+    return before->face != after->face || !before->kerns;
 }
 
 const MemoAdvances::AsciiSteps& MemoAdvances::Steps(bool (*plain)(char32_t first,

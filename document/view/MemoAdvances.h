@@ -153,6 +153,7 @@ private:
     void MeasureCharacter(char32_t code);
     const Widths& Other(char32_t code);
     int OtherKerning(char32_t first, char32_t second);
+    bool ApartInFaces(char32_t first, char32_t second) const;
     int FontOf(char32_t code);
 
     QFontMetricsF metrics_;
