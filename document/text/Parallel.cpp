@@ -2,16 +2,27 @@
 
 #include <algorithm>
 #include <exception>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace {
 // More threads than this only contend for memory bandwidth.
 constexpr unsigned MostThreads = 8;
+// The processors this process may run on: a process held to a few (taskset,
+// a container's set of CPUs) gains nothing from more threads.
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return unsigned(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 } // namespace
 
 size_t ParallelParts(qsizetype size, qsizetype minimum) {
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
+    const unsigned threads = std::clamp(UsableProcessors(), 1u, MostThreads);
     return size_t(std::clamp<qsizetype>(size / std::max<qsizetype>(minimum, 1), 1, threads));
 }
 
