@@ -38,6 +38,9 @@ constexpr qsizetype EditReach = 16;
 // and rows asked for that stand for the whole line.
 constexpr qsizetype SharedBytes = 4 << 20;
 constexpr qsizetype ManyRows = 1 << 16;
+// How far past an edit new rows may go before they are taken not to meet
+// the rows kept past it (rows of fixed-width text may keep out of step).
+constexpr qsizetype RejoinBytes = 256 * 1024;
 
 // The line breaker takes back the breaks inside a number where it ends,
 // unless it runs into a sign and then something else: the breaks of a number
@@ -127,17 +130,41 @@ void MemoLineWrap::Extend(const Context& context, qsizetype line, qsizetype offs
     const qsizetype lineStart = context.buffer.LineStart(line);
     const qsizetype lineEnd = context.buffer.LineEnd(line);
     const qsizetype target = count - KnownRows() > ManyRows ? lineEnd - lineStart : offset;
-    if (shared_ && !complete_ && target - starts_.back() >= SharedBytes) {
-        const MemoAheadRows ahead = WrapAhead(*this, context, line, target);
-        starts_.insert(starts_.end(), ahead.starts.begin(), ahead.starts.end());
-        complete_ = ahead.complete;
-    }
+    bool sharedTried = !shared_;
     while (!complete_ && (starts_.back() <= offset || KnownRows() < count)) {
+        if (!kept_.empty() && starts_.back() - keptFrom_ > RejoinBytes)
+            kept_.clear();
+        if (!sharedTried && kept_.empty() && target - starts_.back() >= SharedBytes) {
+            sharedTried = true;
+            const MemoAheadRows ahead = WrapAhead(*this, context, line, target);
+            starts_.insert(starts_.end(), ahead.starts.begin(), ahead.starts.end());
+            complete_ = ahead.complete;
+            continue;
+        }
         const qsizetype before = KnownRows();
         WrapChunk(context, line, lineStart, lineEnd);
         if (KnownRows() == before && !complete_)
             LayOutWindow(context, line, lineStart, lineEnd);
+        Rejoin(size_t(before));
     }
+}
+
+// Once a new row starts where a kept one does, the kept rows after it are
+// the line's.
+void MemoLineWrap::Rejoin(size_t from) {
+    if (complete_)
+        kept_.clear();
+    for (size_t row = from; row < starts_.size() && !kept_.empty(); ++row) {
+        const auto kept = std::lower_bound(kept_.begin(), kept_.end(), starts_[row]);
+        if (kept != kept_.end() && *kept == starts_[row]) {
+            starts_.resize(row);
+            starts_.insert(starts_.end(), kept, kept_.end());
+            complete_ = keptComplete_;
+            kept_.clear();
+        }
+    }
+    // Kept rows that the new ones have passed can no longer be met.
+    kept_.erase(kept_.begin(), std::upper_bound(kept_.begin(), kept_.end(), starts_.back()));
 }
 
 // Digits, signs and spaces that begin a line take the script of what
@@ -310,5 +337,25 @@ void MemoLineWrap::Edited(qsizetype offset) {
         firstLetter_ = -1;
     const qsizetype row = offset >= EditReach ? RowOf(offset - EditReach) : 0;
     starts_.resize(size_t(std::max<qsizetype>(1, row)));
+    kept_.clear();
     complete_ = false;
+}
+
+void MemoLineWrap::Edited(qsizetype offset, qsizetype removed, qsizetype inserted) {
+    // Rows that start past the text their breaks look back on are kept,
+    // moved with the text after the edit: those known, or where they all lie
+    // before it, those kept at an earlier edit. The two are not joined: the
+    // rows between them are not known.
+    const qsizetype reach = offset + removed + ScriptReach;
+    std::vector<qsizetype> kept(std::lower_bound(starts_.begin(), starts_.end(), reach),
+                                starts_.end());
+    if (!kept.empty())
+        keptComplete_ = complete_;
+    else
+        kept.assign(std::lower_bound(kept_.begin(), kept_.end(), reach), kept_.end());
+    for (qsizetype& start : kept)
+        start += inserted - removed;
+    Edited(offset);
+    kept_ = std::move(kept);
+    keptFrom_ = offset;
 }

@@ -41,8 +41,15 @@ public:
     // Forgets the rows that an edit at offset may change: the greedy wrap can
     // pull the start of an edited word back onto the row before it.
     void Edited(qsizetype offset);
+    // Follows an edit inside the line, which neither ends it nor joins the
+    // next: removed bytes at offset replaced by inserted ones. The rows from
+    // a little before it are wrapped anew; those well past it are kept
+    // aside, and once a new row starts where a kept one does, the rest are
+    // taken back: greedy rows that start alike go on alike.
+    void Edited(qsizetype offset, qsizetype removed, qsizetype inserted);
 
 private:
+    void Rejoin(size_t from);
     void WrapChunk(const Context& context, qsizetype line, qsizetype lineStart, qsizetype lineEnd);
     bool StartTakesScript(const Context& context, qsizetype lineStart, qsizetype lineEnd);
     qsizetype AfterWordBrokenScript(const Context& context, qsizetype lineStart) const;
@@ -60,4 +67,9 @@ private:
     bool scriptFollows_ = false;
     // Whether a long way ahead is wrapped by several threads.
     bool shared_ = true;
+    // Rows past the last edit, in the text as it is now, and whether they
+    // reached the line's end; where that edit was.
+    std::vector<qsizetype> kept_;
+    bool keptComplete_ = false;
+    qsizetype keptFrom_ = 0;
 };

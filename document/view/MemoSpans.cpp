@@ -100,7 +100,11 @@ void MemoSpans::Edited(const MemoChange& change) {
         if (line < change.firstLine) {
             kept.emplace(line, std::move(wrap));
         } else if (line == change.firstLine && Long(line)) {
-            wrap.Edited(change.pos - buffer_.LineStart(line));
+            const qsizetype offset = change.pos - buffer_.LineStart(line);
+            if (change.oldLastLine == line && change.newLastLine == line)
+                wrap.Edited(offset, change.removed, change.inserted);
+            else
+                wrap.Edited(offset);
             kept.emplace(line, std::move(wrap));
         } else if (line > change.oldLastLine) {
             kept.emplace(line + lineShift, std::move(wrap));

@@ -1,6 +1,7 @@
 """The text area on the real window: typing, selecting with the mouse, undo,
 the context menu, Tab, the clipboard and the primary selection."""
 import os
+import random
 import select
 import signal
 import subprocess
@@ -10,8 +11,8 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Skip, options, require_root, run, wait_until  # noqa: E402
 from editor import (ERROR_BOX_TITLE, NOTHING, accessible_tree, back_in_main_window,  # noqa: E402
-                    cancel, keys_handled, menu, start_read_aloud, tool_bar_top, wait_dialog,
-                    wait_for_text)
+                    cancel, keys_handled, menu, open_file, read, save_file, start_read_aloud,
+                    tool_bar_top, wait_dialog, wait_for_text, write)
 
 TOOL_BAR_HEIGHT = 29
 # The sunken edge and the text's top margin.
@@ -71,6 +72,43 @@ def test_long_line_wraps_into_rows_and_rewraps_on_resize(desktop):
     desktop.xdotool("windowsize", desktop.window, 400, 500)
     wait_until(lambda: ink(desktop, 3) > 0, what="more rows in a narrower window")
     wait_for_text(desktop, words.encode())
+
+
+def long_line_of_scripts(size):
+    """CJK clauses and Arabic words, one line of about size bytes."""
+    pick = random.Random(3)
+    parts, length = [], 0
+    while length < size:
+        if pick.random() < 0.5:
+            part = "".join(chr(pick.randint(0x4E00, 0x9FA5)) for _ in range(pick.randint(4, 20)))
+            part += "\u3002"
+        else:
+            part = "".join(chr(pick.randint(0x0621, 0x063A)) for _ in range(pick.randint(2, 8)))
+            part += " "
+        parts.append(part.encode())
+        length += len(parts[-1])
+    return b"".join(parts)
+
+
+def test_keys_at_both_ends_of_a_line_wrapped_on_threads(desktop):
+    """A line long enough to be wrapped ahead on several threads: Ctrl+End
+    reaches its end, a key typed at its start keeps the rows past it, and
+    each key lands where it was typed."""
+    line = long_line_of_scripts(6 * MIB)
+    source = os.path.join(desktop.home, "line.txt")
+    write(source, line)
+    desktop.start()
+    open_file(desktop, source)
+    desktop.key("ctrl+End")
+    desktop.type("x")
+    desktop.key("ctrl+Home")
+    desktop.type("y")
+    desktop.key("ctrl+End")
+    desktop.type("z")
+    target = os.path.join(desktop.home, "typed.txt")
+    save_file(desktop, target)
+    wait_until(lambda: os.path.exists(target) and read(target) == b"y" + line + b"xz",
+               what="the line saved with the three keys")
 
 
 def test_tab_types_nothing_and_keeps_focus(desktop):
