@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -136,8 +137,14 @@ void AddPixelRows(const QString& at, const FileCase& file, const PixelFigures& p
     const auto runs = [&pixels](const char* name) { return pixels.runs.value(name); };
     const QString suffix = QStringLiteral(", to pixels");
     table.AddTime(at + QStringLiteral("PgDn") + suffix, runs("pgdn_ms"), {}, {}, file.pageDown);
-    table.AddTime(at + QStringLiteral("Ctrl+End") + suffix, runs("ctrl_end_ms"), {}, {},
-                  file.motion);
+    // The first Ctrl+End comes from the top of the file as opened, the others
+    // after a key at the start, past which the known rows are kept.
+    const Runs ends = runs("ctrl_end_ms");
+    const auto first = ends.begin() + std::min<qsizetype>(1, qsizetype(ends.size()));
+    table.AddTime(at + QStringLiteral("Ctrl+End from the top as opened") + suffix,
+                  Runs(ends.begin(), first), {}, {}, file.motion);
+    table.AddTime(at + QStringLiteral("Ctrl+End after a key at the start") + suffix,
+                  Runs(first, ends.end()), {}, {}, file.motion);
     table.AddTime(at + QStringLiteral("key at the end") + suffix, runs("key_end_ms"), {}, {},
                   file.key);
     table.AddTime(at + QStringLiteral("next key there") + suffix, runs("key_end_again_ms"), {}, {},
