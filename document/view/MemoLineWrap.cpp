@@ -333,11 +333,15 @@ void MemoLineWrap::LayOutWindow(const Context& context, qsizetype line, qsizetyp
 }
 
 void MemoLineWrap::Edited(qsizetype offset) {
+    Forget(offset);
+    kept_.clear();
+}
+
+void MemoLineWrap::Forget(qsizetype offset) {
     if (offset <= firstLetter_)
         firstLetter_ = -1;
     const qsizetype row = offset >= EditReach ? RowOf(offset - EditReach) : 0;
     starts_.resize(size_t(std::max<qsizetype>(1, row)));
-    kept_.clear();
     complete_ = false;
 }
 
@@ -345,17 +349,18 @@ void MemoLineWrap::Edited(qsizetype offset, qsizetype removed, qsizetype inserte
     // Rows that start past the text their breaks look back on are kept,
     // moved with the text after the edit: those known, or where they all lie
     // before it, those kept at an earlier edit. The two are not joined: the
-    // rows between them are not known.
+    // rows between them are not known. The kept rows' room is used again, so
+    // that a key does not fault in fresh pages for them.
     const qsizetype reach = offset + removed + ScriptReach;
-    std::vector<qsizetype> kept(std::lower_bound(starts_.begin(), starts_.end(), reach),
-                                starts_.end());
-    if (!kept.empty())
+    const auto known = std::lower_bound(starts_.begin(), starts_.end(), reach);
+    if (known != starts_.end()) {
+        kept_.assign(known, starts_.end());
         keptComplete_ = complete_;
-    else
-        kept.assign(std::lower_bound(kept_.begin(), kept_.end(), reach), kept_.end());
-    for (qsizetype& start : kept)
+    } else {
+        kept_.erase(kept_.begin(), std::lower_bound(kept_.begin(), kept_.end(), reach));
+    }
+    for (qsizetype& start : kept_)
         start += inserted - removed;
-    Edited(offset);
-    kept_ = std::move(kept);
+    Forget(offset);
     keptFrom_ = offset;
 }

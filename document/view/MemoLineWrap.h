@@ -49,6 +49,7 @@ public:
     void Edited(qsizetype offset, qsizetype removed, qsizetype inserted);
 
 private:
+    void Forget(qsizetype offset);
     void Rejoin(size_t from);
     void WrapChunk(const Context& context, qsizetype line, qsizetype lineStart, qsizetype lineEnd);
     bool StartTakesScript(const Context& context, qsizetype lineStart, qsizetype lineEnd);
