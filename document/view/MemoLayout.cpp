@@ -39,10 +39,8 @@ void MemoLayout::SetWidth(qreal width) {
 
 void MemoLayout::SetPreedit(MemoPreedit preedit) {
     const auto drop = [this](qsizetype pos) {
-        if (pos <= buffer_.Size()) {
-            const MemoSpan span = spans_.At(pos);
-            cache_.erase({span.line, span.index});
-        }
+        if (pos <= buffer_.Size())
+            cache_.erase(KeyOf(spans_.At(pos)));
     };
     if (preedit_.Active())
         drop(preedit_.pos);
@@ -61,10 +59,23 @@ void MemoLayout::DropLayouts() {
     cachedBytes_ = 0;
 }
 
+MemoLayout::Key MemoLayout::KeyOf(const MemoSpan& span) const {
+    return {span.line, span.start - buffer_.LineStart(span.line)};
+}
+
 std::shared_ptr<const MemoSpanLayout> MemoLayout::Get(const MemoSpan& span) {
-    const Key key{span.line, span.index};
-    if (const auto found = cache_.find(key); found != cache_.end())
-        return found->second;
+    const Key key = KeyOf(span);
+    if (const auto found = cache_.find(key); found != cache_.end()) {
+        MemoSpanLayout& kept = *found->second;
+        MemoSpan renumbered = kept.Span();
+        renumbered.index = span.index;
+        if (renumbered == span) {
+            kept.Renumber(span.index);
+            return found->second;
+        }
+        cachedBytes_ -= CachedBytes(kept.Span());
+        cache_.erase(found);
+    }
     if (cachedBytes_ > CacheBytes)
         DropLayouts();
     QByteArray scratch;
@@ -120,14 +131,28 @@ void MemoLayout::Edited(const MemoChange& change) {
     const qsizetype lineShift = change.newLastLine - change.oldLastLine;
     const qsizetype byteShift = change.inserted - change.removed;
     spans_.Edited(change);
+    // Rows of a long line after an edit inside it keep their bytes: their
+    // layouts stay, moved with them, for the rows that start there again.
+    const bool withinLine =
+        change.oldLastLine == change.firstLine && change.newLastLine == change.firstLine;
+    const qsizetype editEnd = change.pos + change.removed;
+    std::vector<decltype(cache_)::node_type> moved;
     auto it = cache_.lower_bound({change.firstLine, std::numeric_limits<qsizetype>::min()});
     for (; it != cache_.end() && it->first.first <= change.oldLastLine;) {
-        if (it->first.first == change.firstLine && spans_.Kept(it->second->Span())) {
+        const MemoSpan& span = it->second->Span();
+        if (it->first.first == change.firstLine && spans_.Kept(span)) {
             ++it;
-            continue;
+        } else if (withinLine && span.singleRow && span.start >= editEnd) {
+            moved.push_back(cache_.extract(it++));
+        } else {
+            cachedBytes_ -= CachedBytes(span);
+            it = cache_.erase(it);
         }
-        cachedBytes_ -= CachedBytes(it->second->Span());
-        it = cache_.erase(it);
+    }
+    for (auto& node : moved) {
+        node.mapped()->Move(0, byteShift);
+        node.key().second += byteShift;
+        cache_.insert(it, std::move(node));
     }
     if (lineShift == 0) {
         for (; it != cache_.end(); ++it)

@@ -45,8 +45,11 @@ public:
     void Reset();
 
 private:
+    // A line and the offset of the span in it: a row of a long line keeps its
+    // layout through an edit before it, whatever row it becomes.
     using Key = std::pair<qsizetype, qsizetype>;
 
+    Key KeyOf(const MemoSpan& span) const;
     void DropLayouts();
 
     const TextBuffer& buffer_;

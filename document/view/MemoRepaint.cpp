@@ -51,6 +51,7 @@ MemoRepaint::Frame MemoRepaint::Capture(const MemoMarks& marks, int rows) {
         const auto layout = layout_.Get(row.span);
         frame.starts.push_back(layout->RowStart(row.row));
         frame.endsLine.push_back(row.span.lastInLine && row.row == layout->Rows() - 1);
+        frame.alone.push_back(row.span.singleRow);
         const auto next = layout_.Next(row);
         if (!next) {
             // The text's last row: everything after belongs to it.
@@ -99,7 +100,14 @@ bool MemoRepaint::EditedRows(const Frame& now, const QRect& viewport, QRegion& r
     // The rows below the edited bytes, moved by the edit, must be the rows
     // that were there; the first one that is not starts the rest of the screen.
     qsizetype last = std::max(first, RowIndex(after, now.end, editTo_));
-    while (last < rows - 1 && !now.endsLine[size_t(last)])
+    // The rest of the line, but for the rows of a long line that start where
+    // they did, moved by the edit: laid out alone, the same bytes look the
+    // same (the rows after are checked below).
+    const auto unmoved = [&](size_t i) {
+        return i < before.size() && now.alone[i] && shown_.alone[i] &&
+               after[i] == before[i] + editShift_;
+    };
+    while (last < rows - 1 && !now.endsLine[size_t(last)] && !unmoved(size_t(last + 1)))
         ++last;
     if (after.size() != before.size())
         last = rows;
@@ -109,6 +117,10 @@ bool MemoRepaint::EditedRows(const Frame& now, const QRect& viewport, QRegion& r
             break;
         }
     }
+    // And the last row ends where it did.
+    constexpr qsizetype TextEnd = std::numeric_limits<qsizetype>::max();
+    if (now.end != (shown_.end == TextEnd ? TextEnd : shown_.end + editShift_))
+        last = rows;
     region += Rows(first, last, rows, layout_.Style().rowHeight, viewport);
     return true;
 }

@@ -36,9 +36,11 @@ public:
 
 private:
     struct Frame {
-        // The first byte of each visible row, and whether the row ends its line.
+        // The first byte of each visible row, whether the row ends its line,
+        // and whether it is a row of a long line, laid out on its own.
         std::vector<qsizetype> starts;
         std::vector<bool> endsLine;
+        std::vector<bool> alone;
         // Past the last visible row's bytes.
         qsizetype end = 0;
         QRect caret;

@@ -39,6 +39,9 @@ public:
 
     // Follows an edit before the span that moved it by whole lines and bytes.
     void Move(qsizetype lineShift, qsizetype byteShift);
+    // The same bytes as another row of their long line, after an edit before
+    // them moved its rows.
+    void Renumber(qsizetype index) { span_.index = index; }
 
 private:
     bool WrapsAfter(int row) const;

@@ -310,6 +310,13 @@ void MemoViewTest::a_key_repaints_only_what_it_changed_data() {
         << a.left(a.size() - 4) + " bbbbbbbb|" + below
         << "Backspace, Backspace, Backspace, Backspace, Backspace, Backspace"
         << QByteArray("0-end");
+    // A line long enough to be laid out row by row: the rows after the edited
+    // one start where they did, moved by a byte, and look as they did.
+    QByteArray longLine = "|" + a.left(a.size() / 2) + " ";
+    while (longLine.size() < 2 * MemoSpans::LongLineBytes)
+        longLine += "bb cc ";
+    QTest::newRow("a letter in a row of a long line")
+        << longLine + below << "x" << QByteArray("0-0");
     QTest::newRow("a caret step") << "ab|c\r\ndef" + below << "Right" << QByteArray("0-0");
     QTest::newRow("a caret step down") << "abc|\r\ndef" + below << "Down" << QByteArray("0-1");
     QTest::newRow("a selection grows")
@@ -375,17 +382,26 @@ void MemoViewTest::the_bar_repaints_only_when_its_slider_moves() {
 }
 
 void MemoViewTest::laid_out_lines_follow_an_edit_above_them_data() {
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("keys");
-    QTest::newRow("a letter") << "x";
-    QTest::newRow("a line break") << "Return";
-    QTest::newRow("a line break taken out") << "Down, Home, Backspace";
+    const QByteArray lines = Lines(300);
+    QByteArray longLine;
+    for (int word = 0; longLine.size() < 4 * MemoSpans::LongLineBytes; ++word)
+        longLine += QByteArray::number(word % 97) + "ab ";
+    QTest::newRow("a letter") << lines << "x";
+    QTest::newRow("a line break") << lines << "Return";
+    QTest::newRow("a line break taken out") << lines << "Down, Home, Backspace";
+    QTest::newRow("a letter in a long line") << longLine << "x";
+    QTest::newRow("a word taken out of a long line") << longLine << "Ctrl+Delete";
+    QTest::newRow("a line break in a long line") << longLine << "Right, Right, Return";
 }
 
 // The layouts kept from scrolling through the text are moved by an edit above
 // them: scrolled back there, the screen shows what a fresh text area shows.
 void MemoViewTest::laid_out_lines_follow_an_edit_above_them() {
+    QFETCH(QByteArray, text);
     QFETCH(QString, keys);
-    memo_->SetText(Lines(300));
+    memo_->SetText(text);
     for (int page = 0; page < 30; ++page)
         Press(*memo_, "PgDown");
     Press(*memo_, "Ctrl+Home");
@@ -393,9 +409,8 @@ void MemoViewTest::laid_out_lines_follow_an_edit_above_them() {
     Press(*memo_, "Ctrl+End");
     const QImage edited = memo_->viewport()->grab().toImage();
 
-    const QByteArray text = WholeText(*memo_);
     auto fresh = ShownMemo();
-    fresh->SetText(text);
+    fresh->SetText(WholeText(*memo_));
     Press(*fresh, "Ctrl+End");
     QCOMPARE(edited, fresh->viewport()->grab().toImage());
 }
