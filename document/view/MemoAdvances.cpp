@@ -150,7 +150,10 @@ MemoAdvances::Face MemoAdvances::FaceOf(const QRawFont& font) {
 }
 
 MemoAdvances::MemoAdvances(const QFont& font)
-    : metrics_(font), font_(font), overhangBound_(qRound(2 * metrics_.height() * UnitsPerPixel)) {
+    : MemoAdvances(font, qRound(2 * QFontMetricsF(font).height() * UnitsPerPixel)) {}
+
+MemoAdvances::MemoAdvances(const QFont& font, int overhangBound)
+    : metrics_(font), font_(font), overhangBound_(overhangBound) {
     asciiKerning_.fill(Unknown);
     asciiAdvances_.fill(Unknown);
     asciiOverhangs_.fill(Unknown);
@@ -419,7 +422,9 @@ void MemoAdvances::MeasureCharacters(std::span<const char32_t> codes) {
 }
 
 std::unique_ptr<MemoAdvances> MemoAdvances::ForThread(Shared& shared) const {
-    auto copy = std::make_unique<MemoAdvances>(ThreadFont(font_));
+    // Its font engines are looked up only when it measures: a thread that
+    // wraps ASCII alone from the copied tables needs none.
+    std::unique_ptr<MemoAdvances> copy(new MemoAdvances(ThreadFont(font_), overhangBound_));
     copy->shared_ = &shared;
     copy->asciiAdvances_ = asciiAdvances_;
     copy->asciiOverhangs_ = asciiOverhangs_;

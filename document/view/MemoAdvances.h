@@ -116,6 +116,8 @@ public:
     std::unique_ptr<MemoAdvances> ForThread(Shared& shared) const;
 
 private:
+    MemoAdvances(const QFont& font, int overhangBound);
+
     static constexpr int Unknown = -1 << 30;
     static constexpr int Unmeasured = -2;
     struct Widths {

@@ -40,7 +40,11 @@ struct Part {
 // returns, on the thread whose font engines they hold.
 void WithOwnFonts(const Context& context, MemoAdvances::Shared& shared,
                   const std::function<void(const Context&)>& work) {
-    const MemoStyle style(ThreadFont(context.style.font));
+    // The style's measures are copied, not measured again: its fonts then
+    // find their engines only if this thread lays text out.
+    MemoStyle style = context.style;
+    style.font = ThreadFont(context.style.font);
+    style.boxFont = ThreadFont(context.style.boxFont);
     const std::unique_ptr<MemoAdvances> advances = context.advances.ForThread(shared);
     work({context.buffer, style, *advances, context.width});
 }
@@ -163,12 +167,8 @@ MemoAheadRows WrapAhead(const MemoLineWrap& wrap, const Context& context, qsizet
     const size_t count = ParallelParts(to - from, PartBytes);
     if (count < 2)
         return {};
-    // ASCII alone is scanned faster than threads find their fonts.
-    const std::vector<char32_t> characters =
-        DistinctCharacters(context.buffer, lineStart + from, lineStart + to);
-    if (characters.empty())
-        return {};
-    context.advances.MeasureCharacters(characters);
+    context.advances.MeasureCharacters(
+        DistinctCharacters(context.buffer, lineStart + from, lineStart + to));
     MemoAdvances::Shared shared;
     std::vector<Part> parts;
     for (size_t k = 0; k < count; ++k) {

@@ -50,6 +50,15 @@ QString NumbersAndSigns(QRandomGenerator& r) {
         .arg(r.bounded(100000));
 }
 
+// ASCII alone, which the threads wrap from the advances they copy.
+QString AsciiJson(QRandomGenerator& r) {
+    return QStringLiteral("{\"k\":%1.%2,\"v\":[%3,\"%4\"]}")
+        .arg(r.bounded(1000))
+        .arg(r.bounded(100))
+        .arg(r.bounded(100000))
+        .arg(Letters(r, 'a', 'z', 1, 9));
+}
+
 QString MixedScripts(QRandomGenerator& r) {
     switch (r.bounded(4)) {
     case 0:
@@ -123,6 +132,7 @@ void MemoLineWrapTest::threads_find_the_rows_one_thread_finds_data() {
     QTest::newRow("CJK clauses") << Word(CjkClauses) << qreal(500) << SharedLineBytes;
     QTest::newRow("Arabic words") << Word(ArabicWords) << qreal(300) << BlockBytes;
     QTest::newRow("numbers and signs") << Word(NumbersAndSigns) << qreal(400) << BlockBytes;
+    QTest::newRow("ASCII JSON") << Word(AsciiJson) << qreal(400) << BlockBytes;
     QTest::newRow("mixed scripts") << Word(MixedScripts) << qreal(450) << BlockBytes;
 }
 
