@@ -29,18 +29,20 @@ struct PeerFile {
     int rounds;
 };
 
-// Most telling first.
+// Most telling first. Fewer rounds where a round takes minutes: the peers
+// that time out on a file leave its later rounds, but one that takes half a
+// minute does not.
 const PeerFile PeerFiles[] = {
-    {QStringLiteral("20 MB one line, JSON"), 20 * MB, FileShape::JsonLine, 5},
-    {QStringLiteral("20 MB one line, CJK"), 20 * MB, FileShape::CjkLine, 5},
-    {QStringLiteral("20 MB one line, Arabic"), 20 * MB, FileShape::ArabicLine, 5},
+    {QStringLiteral("20 MB one line, JSON"), 20 * MB, FileShape::JsonLine, 3},
+    {QStringLiteral("20 MB one line, CJK"), 20 * MB, FileShape::CjkLine, 3},
+    {QStringLiteral("20 MB one line, Arabic"), 20 * MB, FileShape::ArabicLine, 3},
     {QStringLiteral("1 MB LF"), 1 * MB, FileShape::LfLines, 5},
-    {QStringLiteral("100 MB LF"), 100 * MB, FileShape::LfLines, 5},
-    {QStringLiteral("20 MB one line, words"), 20 * MB, FileShape::OneLine, 5},
-    {QStringLiteral("20 MB one line, Devanagari"), 20 * MB, FileShape::DevanagariLine, 5},
-    {QStringLiteral("20 MB one line, mixed"), 20 * MB, FileShape::MixedLine, 5},
-    {QStringLiteral("100 MB 1-3 char LF lines"), 100 * MB, FileShape::ShortLines, 5},
-    {QStringLiteral("1 GB LF"), 1000 * MB, FileShape::LfLines, 2},
+    {QStringLiteral("100 MB LF"), 100 * MB, FileShape::LfLines, 3},
+    {QStringLiteral("20 MB one line, words"), 20 * MB, FileShape::OneLine, 3},
+    {QStringLiteral("20 MB one line, Devanagari"), 20 * MB, FileShape::DevanagariLine, 3},
+    {QStringLiteral("20 MB one line, mixed"), 20 * MB, FileShape::MixedLine, 3},
+    {QStringLiteral("100 MB 1-3 char LF lines"), 100 * MB, FileShape::ShortLines, 3},
+    {QStringLiteral("1 GB LF"), 1000 * MB, FileShape::LfLines, 1},
 };
 
 // Every run of one editor on one file.
@@ -93,6 +95,17 @@ void AddPeerRows(const QString& file, const QString& peer, const Collected& pero
     }
 }
 
+// Removes what a run left beside the file, such as a swap file, which would
+// make the next run ask about it.
+void RemoveLeftovers(const QDir& folder) {
+    for (const QString& name :
+         folder.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(QLatin1Char('.'))) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
+}
+
 // The peers that are installed, each with its cache folder under folder,
 // filled by a first run on a small file.
 QMap<const Peer*, QString> WarmPeers(const RunPlace& place, const QDir& folder) {
@@ -106,6 +119,7 @@ QMap<const Peer*, QString> WarmPeers(const RunPlace& place, const QDir& folder) 
         if (HaveProgram(peer.command.front()) && folder.mkpath(cache)) {
             std::fprintf(stderr, "bench: peers, warming %s up\n", peer.name);
             RunEditorOnce(place, &peer, cache, small, OpenTimeoutMs);
+            RemoveLeftovers(folder);
             caches[&peer] = cache;
         }
     }
@@ -136,10 +150,13 @@ void RunPeerFile(const PeerFile& file, const RunPlace& place, const QDir& folder
         for (const Peer* peer : peers) {
             if (peer == peers.front()) {
                 pero.Add(RunEditorOnce(place, nullptr, peroCache, input, OpenTimeoutMs));
+                RemoveLeftovers(folder);
             }
             Collected& other = others[QString::fromLatin1(peer->name)];
             if (!other.timedOut) {
+                std::fprintf(stderr, "bench: peers, round %d, %s\n", round + 1, peer->name);
                 other.Add(RunEditorOnce(place, peer, caches.value(peer), input, OpenTimeoutMs));
+                RemoveLeftovers(folder);
             }
         }
     }
