@@ -17,8 +17,6 @@ constexpr double IdleMs = 1000;
 // a blinking caret's timer.
 constexpr long long IdleTicks = 3;
 constexpr int SampleMs = 50;
-// A caret, or the one row some editors repaint for it, is no taller.
-constexpr int BlinkHeight = 64;
 
 // User and system time of all the process's threads in clock ticks; -1 when
 // it is gone.
@@ -62,7 +60,7 @@ IdleWatch::~IdleWatch() {
     XSync(x_, False);
 }
 
-bool IdleWatch::Add(const XRectangle& area, double at) {
+bool IdleWatch::Add(const XRectangle& area, double at, long long ticks) {
     for (const Drawing& old : recent_) {
         if (at - old.at > IdleMs && !old.blink) {
             settled_ = std::max(settled_, old.at);
@@ -71,11 +69,11 @@ bool IdleWatch::Add(const XRectangle& area, double at) {
     std::erase_if(recent_, [at](const Drawing& old) { return at - old.at > IdleMs; });
     bool repeated = false;
     for (Drawing& old : recent_) {
-        if (area.height <= BlinkHeight && Same(old.area, area)) {
+        if (Same(old.area, area) && ticks - old.ticks <= IdleTicks) {
             old.blink = repeated = true;
         }
     }
-    recent_.push_back({area, at, repeated});
+    recent_.push_back({area, at, ticks, repeated});
     return !repeated;
 }
 
@@ -102,9 +100,10 @@ double IdleWatch::WaitIdle(pid_t pid, const Stopwatch& since, double timeoutMs) 
                 continue;
             }
             const auto& drawn = reinterpret_cast<const XDamageNotifyEvent&>(event);
-            if (drawn.damage == damage_ && Add(drawn.area, since.Milliseconds())) {
+            const long long ticks = CpuTicks(pid);
+            if (drawn.damage == damage_ && Add(drawn.area, since.Milliseconds(), ticks)) {
                 quietFrom = since.Milliseconds();
-                quietTicks = CpuTicks(pid);
+                quietTicks = ticks;
             }
         }
         const long long ticks = CpuTicks(pid);

@@ -13,10 +13,12 @@
 // to tell when a program has finished what it was doing.
 //
 // A program is idle once it has used next to no CPU time and drawn nothing
-// new for a second. A flat rectangle drawn twice within that time counts as
-// nothing new, either time: that is a caret blinking, which not every
-// toolkit lets a setting stop. Only one Probe or IdleWatch may read the
-// connection at once.
+// new for a second. A rectangle drawn twice within that time with next to
+// no CPU time between counts as nothing new, either time: that is a caret
+// blinking (with whatever the editor repaints beside it), which not every
+// toolkit lets a setting stop; the same rectangle drawn again and again
+// while the editor works, as a loader that repaints as it goes does, stays
+// new. Only one Probe or IdleWatch may read the connection at once.
 class IdleWatch {
 public:
     // Throws std::runtime_error when the server lacks DAMAGE.
@@ -34,10 +36,12 @@ private:
     struct Drawing {
         XRectangle area;
         double at;
+        long long ticks;
         bool blink;
     };
-    // Takes a drawing in; whether it may show something new.
-    bool Add(const XRectangle& area, double at);
+    // Takes a drawing in, with the CPU ticks of the process at it; whether
+    // it may show something new.
+    bool Add(const XRectangle& area, double at, long long ticks);
     // The time of the last drawing that showed something new, or -1.
     double LastNew() const;
 
