@@ -6,8 +6,8 @@
 namespace {
 
 // The value of "Name:   1234 kB" in a /proc file, in bytes; 0 when absent.
-qint64 KilobytesField(const char* path, QByteArrayView name) {
-    QFile file(QString::fromLatin1(path));
+qint64 KilobytesField(const QString& path, QByteArrayView name) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return 0;
     }
@@ -23,11 +23,15 @@ qint64 KilobytesField(const char* path, QByteArrayView name) {
 } // namespace
 
 qint64 ResidentBytes() {
-    return KilobytesField("/proc/self/status", "VmRSS");
+    return KilobytesField(QStringLiteral("/proc/self/status"), "VmRSS");
 }
 
 qint64 PeakResidentBytes() {
-    return KilobytesField("/proc/self/status", "VmHWM");
+    return KilobytesField(QStringLiteral("/proc/self/status"), "VmHWM");
+}
+
+qint64 PeakResidentBytesOf(qint64 pid) {
+    return KilobytesField(QStringLiteral("/proc/%1/status").arg(pid), "VmHWM");
 }
 
 void ResetPeakResident() {
@@ -38,7 +42,7 @@ void ResetPeakResident() {
 }
 
 qint64 AvailableMemoryBytes() {
-    return KilobytesField("/proc/meminfo", "MemAvailable");
+    return KilobytesField(QStringLiteral("/proc/meminfo"), "MemAvailable");
 }
 
 qint64 FreeDiskBytes(const QString& path) {

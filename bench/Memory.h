@@ -6,6 +6,8 @@
 // Resident memory of this process, from /proc/self/status, in bytes.
 qint64 ResidentBytes();
 qint64 PeakResidentBytes();
+// The peak resident memory of another process, in bytes; 0 when it is gone.
+qint64 PeakResidentBytesOf(qint64 pid);
 // Starts a new peak at the current resident size.
 void ResetPeakResident();
 

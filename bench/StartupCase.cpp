@@ -2,7 +2,10 @@
 
 #ifdef PERO_BENCH_X11
 
+#include <QTemporaryDir>
+
 #include "Clock.h"
+#include "Peers.h"
 #include "Processes.h"
 #include "Xvfb.h"
 
@@ -18,7 +21,6 @@ namespace {
 
 constexpr int StartupRunCount = 7;
 constexpr double TimeoutMs = 10000;
-constexpr const char* Peer = "l3afpad";
 
 // Whether the middle of the window shows mostly non-black pixels.
 bool Painted(::Display* x, Window window) {
@@ -64,12 +66,16 @@ struct Start {
 // Exec to the first top-level window mapped and to it painted, in
 // milliseconds; -1 on timeout. The program is killed then: its own way of
 // ending is no part of its start.
-Start TimeStart(::Display* x, const std::string& display, const std::vector<std::string>& argv) {
+Start TimeStart(::Display* x, const std::string& display, const std::vector<std::string>& argv,
+                std::vector<std::string> environment = {}) {
+    if (environment.empty()) {
+        environment = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
+    }
     BlackenScreen(x);
     XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
     XSync(x, True);
     const Stopwatch watch;
-    Child program(argv, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"}, "/dev/null");
+    Child program(argv, environment, "/dev/null");
     Start start;
     Window mapped = 0;
     while (watch.Milliseconds() < TimeoutMs) {
@@ -96,6 +102,16 @@ void Add(StartupRuns& runs, const Start& start) {
     runs.painted.push_back(start.painted);
 }
 
+// A peer's start in a home folder of its own; -1 figures when there is none.
+Start TimePeerStart(::Display* x, const std::string& display, const Peer& peer,
+                    const QString& cache) {
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/pero-peer-home-XXXXXX"));
+    if (!home.isValid() || !SetUpHome(QDir(home.path()), &peer)) {
+        return {};
+    }
+    return TimeStart(x, display, peer.command, RunEnvironment(QDir(home.path()), cache, display));
+}
+
 } // namespace
 
 StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& benchBinary) {
@@ -111,13 +127,25 @@ StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& 
             figures.problem = QStringLiteral("cannot connect to Xvfb");
             return figures;
         }
-        const bool peer = HaveProgram(Peer);
+        const QTemporaryDir caches(QDir::tempPath() + QStringLiteral("/pero-peer-caches-XXXXXX"));
+        std::vector<const Peer*> peers;
+        for (const Peer& peer : Peers()) {
+            if (caches.isValid() && HaveProgram(peer.command.front()) &&
+                QDir(caches.path()).mkpath(QString::fromLatin1(peer.name))) {
+                TimePeerStart(x.get(), server.Display(), peer,
+                              caches.filePath(QString::fromLatin1(peer.name)));
+                peers.push_back(&peer);
+                figures.peers.push_back({QString::fromLatin1(peer.name), {}});
+            }
+        }
         for (int run = 0; run < StartupRunCount; ++run) {
             Add(figures.pero, TimeStart(x.get(), server.Display(), {peroBinary}));
             Add(figures.bareWindow,
                 TimeStart(x.get(), server.Display(), {benchBinary, "--bare-window"}));
-            if (peer) {
-                Add(figures.peer, TimeStart(x.get(), server.Display(), {Peer}));
+            for (size_t i = 0; i < peers.size(); ++i) {
+                Add(figures.peers[i].second,
+                    TimePeerStart(x.get(), server.Display(), *peers[i],
+                                  caches.filePath(QString::fromLatin1(peers[i]->name))));
             }
 #ifdef PERO_BARE_XLIB
             Add(figures.bareXlib, TimeStart(x.get(), server.Display(), {PERO_BARE_XLIB}));

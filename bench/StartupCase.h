@@ -16,16 +16,17 @@ struct StartupFigures {
     StartupRuns pero, bareWindow;
     // A window of Xlib alone, when that program was built.
     StartupRuns bareXlib;
-    // A peer editor's runs, when l3afpad is installed.
-    StartupRuns peer;
+    // Each installed peer editor's runs, by name.
+    std::vector<std::pair<QString, StartupRuns>> peers;
     // Why nothing was measured, or empty.
     QString problem;
 };
 
 // Starts a private Xvfb and, several times each in turn, the real binary, a
-// bare Qt window (benchBinary --bare-window), a bare Xlib window and l3afpad
-// where it is installed, timing each from exec until its top-level window is mapped and
-// shows painted pixels.
+// bare Qt window (benchBinary --bare-window), a bare Xlib window and each
+// peer editor that is installed (in a fresh home folder each time, after one
+// start that fills its cache), timing each from exec until its top-level
+// window is mapped and shows painted pixels.
 StartupFigures MeasureStartup(const std::string& peroBinary, const std::string& benchBinary);
 
 // On the display of $DISPLAY: starts argv and prints the times to its first

@@ -63,6 +63,23 @@ void Table::AddTime(const QString& name, const Runs& ms, const Runs& referenceMs
                      target});
 }
 
+void Table::AddVersus(const QString& name, const Runs& figures, const Runs& other,
+                      const QString& otherName, const QString& note, bool bytes) {
+    const std::function<QString(double)> format = [bytes](double value) {
+        return value < 0 ? QStringLiteral("failed")
+               : bytes   ? FormatBytes(value)
+                         : FormatTime(value);
+    };
+    const double median = Median(figures);
+    const double otherMedian = Median(other);
+    const QString otherText =
+        note.isEmpty() ? QStringLiteral("%1 [%2]").arg(format(otherMedian), Spread(other, format))
+                       : note;
+    rows_.push_back({name, format(median), Spread(figures, format),
+                     QStringLiteral("%1 (%2)").arg(otherText, otherName),
+                     note.isEmpty() ? Ratio(median, otherMedian) : QStringLiteral("-"), QString()});
+}
+
 void Table::AddMemory(const QString& name, const Runs& bytes, double fileBytes,
                       const QString& target) {
     const double median = Median(bytes);

@@ -15,6 +15,11 @@ public:
     // Figures in milliseconds against a reference in milliseconds.
     void AddTime(const QString& name, const Runs& ms, const Runs& referenceMs,
                  const QString& reference, const QString& target);
+    // Figures against another program's from the same rounds, each with its
+    // spread; sizes in bytes when bytes, else milliseconds. note stands in for
+    // the other's figures when it has none.
+    void AddVersus(const QString& name, const Runs& figures, const Runs& other,
+                   const QString& otherName, const QString& note, bool bytes);
     // Sizes in bytes against the file size.
     void AddMemory(const QString& name, const Runs& bytes, double fileBytes, const QString& target);
     // A case that could not be measured, and why.

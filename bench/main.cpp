@@ -1,6 +1,7 @@
 #include "AccessibleCase.h"
 #include "EditorCase.h"
 #include "FileCases.h"
+#include "PeerCase.h"
 #include "StartupCase.h"
 #include "Table.h"
 
@@ -32,22 +33,26 @@ void AddStartupRows(const std::string& peroBinary, const std::string& self, Tabl
         table.AddTime(painted + QStringLiteral(", against Xlib"), startup.pero.painted,
                       startup.bareXlib.painted, xlib, QString());
     }
-    const QString peer = QStringLiteral(", against a peer");
-    if (startup.peer.painted.empty()) {
-        table.AddNote(painted + peer, QStringLiteral("l3afpad is not installed"));
-        return;
+    if (startup.peers.empty()) {
+        table.AddNote(painted + QStringLiteral(", against a peer"),
+                      QStringLiteral("no peer editor is installed"));
     }
-    const QString name = QStringLiteral("l3afpad");
-    table.AddTime(mapped + peer, startup.pero.mapped, startup.peer.mapped, name,
-                  QStringLiteral("<= 0.6x"));
-    table.AddTime(painted + peer, startup.pero.painted, startup.peer.painted, name,
-                  QStringLiteral("<= 0.6x"));
+    for (const auto& [name, runs] : startup.peers) {
+        // The peer the targets name.
+        const QString target =
+            name == QStringLiteral("l3afpad") ? QStringLiteral("<= 0.6x") : QString();
+        const QString against = QStringLiteral(", against ") + name;
+        table.AddTime(mapped + against, startup.pero.mapped, runs.mapped, name, target);
+        table.AddTime(painted + against, startup.pero.painted, runs.painted, name, target);
+    }
 }
 
 } // namespace
 
 // pero_bench PERO_BINARY [CASE...] runs the suite, or the cases whose names
 // hold one of the CASE texts, and prints its table;
+// pero_bench PERO_BINARY peers [CASE...] sets it beside the peer editors
+// that are installed instead;
 // pero_bench --first-paint PROGRAM [ARG...] times one start of a program on
 // $DISPLAY (for timing whole start-ups from outside); the other forms are the
 // suite's own child processes.
@@ -83,6 +88,12 @@ int main(int argc, char** argv) {
     const std::string self =
         QFileInfo(QString::fromLocal8Bit("/proc/self/exe")).symLinkTarget().toStdString();
     Table table;
+    if (only.value(0) == QStringLiteral("peers")) {
+        only.removeFirst();
+        RunPeerCases(argv[1], only, table);
+        table.Print();
+        return 0;
+    }
     if (Chosen(QStringLiteral("start-up"), only)) {
         AddStartupRows(argv[1], self, table);
     }
