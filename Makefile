@@ -19,7 +19,7 @@ TEST_PACKAGES  := xvfb xauth xdotool xclip openbox wmctrl x11-utils x11-xserver-
 
 .DEFAULT_GOAL := all
 .PHONY: all help run build deps test-deps test test-sanitized test-tsan install uninstall deb \
-        bench fuzz fuzz-smoke soak clean
+        bench bench-peers fuzz fuzz-smoke soak clean
 
 all: build
 	@echo "built: $(BUILD)/pero (make run starts it)"
@@ -35,6 +35,7 @@ help:
 	@echo "make fuzz          every fuzz target for FUZZ_SECONDS (60) each; fuzz-smoke: 5 s"
 	@echo "make soak          random input in the real window for SOAK_SECONDS (300); SEED=n"
 	@echo "make bench         the benchmark suite"
+	@echo "make bench-peers   the long lines and files beside seven peer editors (installs them)"
 	@echo "make install       into PREFIX ($(PREFIX)), through sudo when it is not writable;"
 	@echo "                   DESTDIR stages it elsewhere"
 	@echo "make uninstall     removes what make install put into DESTDIR/PREFIX"
@@ -143,6 +144,15 @@ bench: test-deps
 	$(call apt_install,libx11-dev libxdamage-dev libxtst-dev)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target bench
+
+# The same keys and files, measured from outside beside peer editors that it
+# installs; slow (a peer may take a minute to open a long line).
+PEERS := geany l3afpad mousepad featherpad gedit vim-gtk3 kwrite
+bench-peers: test-deps
+	$(call apt_install,libx11-dev libxdamage-dev libxtst-dev $(PEERS))
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target pero pero_bench
+	$(BUILD)/bench/pero_bench $(BUILD)/pero peers
 
 # libFuzzer targets (fuzz/), built with clang in their own folder. Each runs
 # on the committed corpus plus what earlier runs found; a finding lands in
