@@ -136,8 +136,8 @@ std::vector<Part> CutIntoParts(const char* text, qsizetype textLength) {
     const auto edges = [=](qsizetype at) { return std::min(textLength, at * PartBytes); };
     const size_t threads = ParallelParts(textLength, PartBytes);
     RunInParallel(threads, [&](size_t thread) {
-        for (qsizetype at = count * qsizetype(thread) / qsizetype(threads);
-             at < count * qsizetype(thread + 1) / qsizetype(threads); ++at) {
+        for (qsizetype at = PartBound(count, thread, threads);
+             at < PartBound(count, thread + 1, threads); ++at) {
             const qsizetype from = edges(at);
             const qsizetype to = edges(at + 1);
             const bool crBefore = from > 0 && text[from - 1] == CR;

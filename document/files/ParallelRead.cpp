@@ -30,7 +30,7 @@ qint64 ReadPart(int handle, qint64 offset, char* buffer, qint64 from, qint64 to)
 
 qint64 ReadFileInParallel(int handle, qint64 offset, char* buffer, qint64 count) {
     const size_t parts = ParallelParts(count, PartBytes);
-    const auto bound = [count, parts](size_t part) { return count * qint64(part) / qint64(parts); };
+    const auto bound = [count, parts](size_t part) { return PartBound(count, part, parts); };
     std::vector<qint64> moved(parts);
     RunInParallel(parts, [&](size_t part) {
         moved[part] = ReadPart(handle, offset, buffer, bound(part), bound(part + 1));

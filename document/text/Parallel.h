@@ -7,6 +7,11 @@
 // least minimum, for the threads the machine has.
 size_t ParallelParts(qsizetype size, qsizetype minimum);
 
+// Where part of parts, cut evenly from size, begins; part == parts gives size.
+inline qsizetype PartBound(qsizetype size, size_t part, size_t parts) {
+    return size * qsizetype(part) / qsizetype(parts);
+}
+
 // Runs work(part) for every part in [0, parts), each on a thread of its own
 // but the first, which runs on the caller; all are done when it returns. A
 // part whose thread cannot start runs on the caller. Rethrows the first

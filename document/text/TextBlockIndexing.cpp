@@ -49,7 +49,7 @@ TextBlockScan IndexBlocks(std::vector<TextBlock>& blocks) {
     const qsizetype total = qsizetype(blocks.size());
     const size_t parts = ParallelParts(total, BlocksPerThread);
     const auto bound = [total, parts](size_t part) {
-        return size_t(total * qsizetype(part) / qsizetype(parts));
+        return size_t(PartBound(total, part, parts));
     };
     std::vector<TextBlockScan> scans(parts);
     try {

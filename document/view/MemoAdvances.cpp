@@ -401,8 +401,9 @@ void MemoAdvances::MeasureCharacters(std::span<const char32_t> codes) {
     RunInParallel(parts, [&](size_t part) {
         MemoAdvances own(ThreadFont(font_));
         Share& share = shares[part];
-        for (size_t i = unknown.size() * part / parts; i < unknown.size() * (part + 1) / parts;
-             ++i) {
+        const qsizetype size = qsizetype(unknown.size());
+        for (auto i = size_t(PartBound(size, part, parts));
+             i < size_t(PartBound(size, part + 1, parts)); ++i) {
             own.MeasureCharacter(unknown[i]);
             share.widths.emplace_back(unknown[i], *own.Find(unknown[i]));
         }

@@ -59,8 +59,10 @@ void MemoLayout::DropLayouts() {
     cachedBytes_ = 0;
 }
 
+// A whole line's span starts where the line does; only a row of a long line
+// needs the line's start looked up.
 MemoLayout::Key MemoLayout::KeyOf(const MemoSpan& span) const {
-    return {span.line, span.start - buffer_.LineStart(span.line)};
+    return {span.line, span.singleRow ? span.start - buffer_.LineStart(span.line) : 0};
 }
 
 std::shared_ptr<const MemoSpanLayout> MemoLayout::Get(const MemoSpan& span) {

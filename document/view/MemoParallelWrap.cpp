@@ -69,8 +69,8 @@ std::vector<char32_t> DistinctCharacters(const TextBuffer& buffer, qsizetype fro
     const size_t parts = ParallelParts(to - from, PartBytes);
     std::vector<Seen> seen(parts, Seen(Characters / WordBits));
     RunInParallel(parts, [&](size_t part) {
-        const qsizetype start = from + (to - from) * qsizetype(part) / qsizetype(parts);
-        const qsizetype end = from + (to - from) * qsizetype(part + 1) / qsizetype(parts);
+        const qsizetype start = from + PartBound(to - from, part, parts);
+        const qsizetype end = from + PartBound(to - from, part + 1, parts);
         QByteArray scratch;
         const QByteArrayView bytes = buffer.Range(start, end - start, scratch);
         Seen& mine = seen[part];
@@ -172,10 +172,9 @@ MemoAheadRows WrapAhead(const MemoLineWrap& wrap, const Context& context, qsizet
     MemoAdvances::Shared shared;
     std::vector<Part> parts;
     for (size_t k = 0; k < count; ++k) {
-        const qsizetype start =
-            k == 0 ? from
-                   : CharacterStart(context.buffer, lineStart, lineEnd,
-                                    from + (to - from) * qsizetype(k) / qsizetype(count));
+        const qsizetype start = k == 0 ? from
+                                       : CharacterStart(context.buffer, lineStart, lineEnd,
+                                                        from + PartBound(to - from, k, count));
         parts.push_back({start, MemoLineWrap(wrap, start), std::nullopt});
     }
     RunInParallel(count, [&](size_t k) {
