@@ -1,11 +1,13 @@
 #include "BenchFiles.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -140,47 +142,70 @@ QByteArray MixedWord(Random& random) {
 }
 
 // At least BlockBytes of words of one kind, each followed by separator.
-QByteArray Repeated(Random& random, const std::function<QByteArray(Random&)>& word,
-                    const QByteArray& separator) {
-    QByteArray block;
-    while (block.size() < BlockBytes) {
-        block += word(random);
-        block += separator;
+std::vector<QByteArray> Vocabulary(Random& random, const std::function<QByteArray(Random&)>& word,
+                                   const QByteArray& separator) {
+    std::vector<QByteArray> words;
+    for (qsizetype size = 0; size < BlockBytes; size += words.back().size()) {
+        words.push_back(word(random) + separator);
     }
-    return block;
+    return words;
+}
+
+// The words of a long line in the shape, and whether the line goes on with
+// them in a new order each time (as text does, with the words it has); none
+// for the other shapes.
+struct LineWords {
+    std::vector<QByteArray> words;
+    bool reordered = false;
+};
+
+LineWords WordsOf(FileShape shape) {
+    Random random(1);
+    switch (shape) {
+    case FileShape::ShortLines:
+        return {Vocabulary(
+                    random,
+                    [](Random& r) {
+                        QByteArray line;
+                        for (int i = Between(r, 1, 3); i > 0; --i) {
+                            line += char(Between(r, 'a', 'z'));
+                        }
+                        return line;
+                    },
+                    "\n"),
+                false};
+    case FileShape::JsonLine:
+        return {Vocabulary(random, JsonObject, {}), true};
+    case FileShape::CjkLine:
+        return {Vocabulary(random, CjkClause, {}), true};
+    case FileShape::ArabicLine:
+        return {Vocabulary(random, ArabicWord, " "), true};
+    case FileShape::DevanagariLine:
+        return {Vocabulary(random, DevanagariWord, " "), true};
+    case FileShape::MixedLine:
+        return {Vocabulary(random, MixedWord, " "), true};
+    default:
+        return {};
+    }
+}
+
+QByteArray Joined(const std::vector<QByteArray>& words) {
+    QByteArray text;
+    for (const QByteArray& word : words) {
+        text += word;
+    }
+    return text;
 }
 
 // One megabyte or so of whole lines (or words) of the shape, repeated to fill
 // the file.
 QByteArray Block(FileShape shape) {
     Random random(1);
-    switch (shape) {
-    case FileShape::OneLine:
+    if (const LineWords words = WordsOf(shape); !words.words.empty()) {
+        return Joined(words.words);
+    }
+    if (shape == FileShape::OneLine) {
         return Words(random, BlockBytes) + ' ';
-    case FileShape::ShortLines:
-        return Repeated(
-            random,
-            [](Random& r) {
-                QByteArray line;
-                for (int i = Between(r, 1, 3); i > 0; --i) {
-                    line += char(Between(r, 'a', 'z'));
-                }
-                return line;
-            },
-            "\n");
-    case FileShape::JsonLine:
-        return Repeated(random, JsonObject, {});
-    case FileShape::CjkLine:
-        return Repeated(random, CjkClause, {});
-    case FileShape::ArabicLine:
-        return Repeated(random, ArabicWord, " ");
-    case FileShape::DevanagariLine:
-        return Repeated(random, DevanagariWord, " ");
-    case FileShape::MixedLine:
-        return Repeated(random, MixedWord, " ");
-    case FileShape::CrLfLines:
-    case FileShape::LfLines:
-        break;
     }
     const QByteArray lineEnd = shape == FileShape::CrLfLines ? "\r\n" : "\n";
     QByteArray block;
@@ -213,13 +238,21 @@ qint64 WholePart(const QByteArray& block, qint64 limit, FileShape shape) {
 } // namespace
 
 bool WriteBenchFile(const QString& path, qint64 size, FileShape shape) {
-    const QByteArray block = Block(shape);
+    LineWords words = WordsOf(shape);
+    QByteArray block = Block(shape);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(QFile::encodeName(path).constData(), "wb"), std::fclose);
     if (!file) {
         return false;
     }
+    // Threads that wrap parts of a line meet the same words at once only
+    // where the text repeats itself word for word.
+    Random order(2);
     for (qint64 written = 0; written < size;) {
+        if (written > 0 && words.reordered) {
+            std::shuffle(words.words.begin(), words.words.end(), order);
+            block = Joined(words.words);
+        }
         const qint64 part = WholePart(block, size - written, shape);
         if (part == 0) {
             break;
