@@ -341,6 +341,20 @@ int MemoAdvances::MeasureShapedOverhang(const QString& text) const {
         return row.textLength() > runStart;
     };
     int low = advances, high = advances + overhangBound_;
+    // Most runs put no ink past their advance; a hinted glyph's ink ends on
+    // a whole pixel, so those are tried before the units between.
+    if (keeps(low))
+        return 0;
+    ++low;
+    for (int pixel = advances + UnitsPerPixel; pixel < high; pixel += UnitsPerPixel) {
+        if (keeps(pixel)) {
+            if (!keeps(pixel - 1))
+                return pixel - advances;
+            high = pixel - 1;
+            break;
+        }
+        low = pixel + 1;
+    }
     while (low < high) {
         const int middle = low + (high - low) / 2;
         if (keeps(middle))

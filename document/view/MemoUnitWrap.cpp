@@ -92,8 +92,9 @@ struct Piece {
     int end;
     char32_t first;
     char32_t last;
-    bool alone;  // summed per character
-    QString run; // the body, where it is measured whole
+    bool alone;                 // summed per character
+    QString run;                // the body, where it is measured whole
+    MemoAdvances::Run shaped{}; // and its widths
 };
 
 // Where the scan of a row stands.
@@ -127,7 +128,7 @@ qint64 SummedWidth(const QString& text, int from, int to, MemoAdvances& advances
 qint64 BodyWidth(const Text& text, const Piece& piece) {
     if (piece.alone)
         return SummedWidth(text.string, piece.start, piece.bodyEnd, text.advances);
-    return text.advances.Spaced(piece.run).advance;
+    return piece.shaped.advance;
 }
 
 // Whether the body, put after what the row holds, ends within the width:
@@ -178,8 +179,7 @@ bool PlaceSpaces(const Text& text, Row& row, const Piece& piece) {
     for (int i = piece.bodyEnd; i < piece.end; ++i) {
         qint64 step;
         if (!piece.alone)
-            step = i == piece.bodyEnd ? text.advances.Spaced(piece.run).space
-                                      : text.advances.Spaced(piece.run).nextSpace;
+            step = i == piece.bodyEnd ? piece.shaped.space : piece.shaped.nextSpace;
         else if (i == piece.bodyEnd)
             step = text.advances.SpaceAfter(piece.last);
         else
@@ -241,7 +241,7 @@ Cut CutShaped(const Text& text, const Piece& piece) {
 
 // Splits the piece that ends at end and begins at start; nullopt when its
 // characters are not all modelled.
-std::optional<Piece> PieceOf(const QString& string, int start, int end) {
+std::optional<Piece> PieceOf(const QString& string, int start, int end, MemoAdvances& advances) {
     Piece piece{start, end, end, 0, 0, true, {}};
     while (piece.bodyEnd > start && string[piece.bodyEnd - 1] == Space)
         --piece.bodyEnd;
@@ -259,8 +259,10 @@ std::optional<Piece> PieceOf(const QString& string, int start, int end) {
         piece.alone = piece.alone && DrawnAlone(code);
         i += CodeLength(code);
     }
-    if (!piece.alone)
+    if (!piece.alone) {
         piece.run = string.mid(start, piece.bodyEnd - start);
+        piece.shaped = advances.Spaced(piece.run);
+    }
     return piece;
 }
 
@@ -286,7 +288,7 @@ MemoUnitRows WrapUnits(QByteArrayView bytes, qsizetype from, bool endsLine, qint
     while (e < ends.size()) {
         if (ends[e] > trusted)
             return rows;
-        const std::optional<Piece> found = PieceOf(string, start, ends[e]);
+        const std::optional<Piece> found = PieceOf(string, start, ends[e], advances);
         if (!found)
             return rows;
         const Piece& piece = *found;
