@@ -136,6 +136,34 @@ const Width& Cached(QHash<QString, Width>& own, MemoSharedWidths<Width>* shared,
     return *own.insert(text, *width);
 }
 
+// The least width from low to high on which keeps holds, high when it holds
+// on none. Most runs put no ink past their advance (low); a hinted glyph's
+// ink ends on a whole pixel, so those are tried before the units between.
+template <typename Keeps> int LeastWidth(int low, int high, Keeps keeps) {
+    const int start = low;
+    if (keeps(low))
+        return low;
+    ++low;
+    for (int pixel = start + MemoAdvances::UnitsPerPixel; pixel < high;
+         pixel += MemoAdvances::UnitsPerPixel) {
+        if (keeps(pixel)) {
+            if (!keeps(pixel - 1))
+                return pixel;
+            high = pixel - 1;
+            break;
+        }
+        low = pixel + 1;
+    }
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (keeps(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 } // namespace
 
 MemoAdvances::Face MemoAdvances::FaceOf(const QRawFont& font) {
@@ -329,6 +357,8 @@ int MemoAdvances::MeasureShapedOverhang(const QString& text) const {
     const QTextLine whole = unwrapped.createLine();
     unwrapped.endLayout();
     const int advances = qRound(whole.cursorToX(runEnd) * UnitsPerPixel);
+    // A fresh layout for each width: a row laid out again keeps some of what
+    // it found at the width before.
     const auto keeps = [&](int width) {
         QTextLayout layout(probe, font_);
         QTextOption option;
@@ -340,29 +370,7 @@ int MemoAdvances::MeasureShapedOverhang(const QString& text) const {
         layout.endLayout();
         return row.textLength() > runStart;
     };
-    int low = advances, high = advances + overhangBound_;
-    // Most runs put no ink past their advance; a hinted glyph's ink ends on
-    // a whole pixel, so those are tried before the units between.
-    if (keeps(low))
-        return 0;
-    ++low;
-    for (int pixel = advances + UnitsPerPixel; pixel < high; pixel += UnitsPerPixel) {
-        if (keeps(pixel)) {
-            if (!keeps(pixel - 1))
-                return pixel - advances;
-            high = pixel - 1;
-            break;
-        }
-        low = pixel + 1;
-    }
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (keeps(middle))
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low - advances;
+    return LeastWidth(advances, advances + overhangBound_, keeps) - advances;
 }
 
 const MemoAdvances::Run& MemoAdvances::Spaced(const QString& text) {
