@@ -378,9 +378,15 @@ const MemoAdvances::Run& MemoAdvances::Spaced(const QString& text) {
                   [&] { return MeasureRun(text); });
 }
 
+// The spaces after the first are drawn as they are after the run's last
+// character alone.
 MemoAdvances::Run MemoAdvances::MeasureRun(const QString& text) {
     const int advance = Shaped(text), one = Width(text + u' ');
-    return {advance, one - advance, Width(text + QStringLiteral("  ")) - one};
+    const qsizetype last = text.size() - 1;
+    const char32_t code = last > 0 && text[last].isLowSurrogate()
+                              ? QChar::surrogateToUcs4(text[last - 1], text[last])
+                              : text[last].unicode();
+    return {advance, one - advance, NextSpaceAfter(code)};
 }
 
 const MemoAdvances::Widths* MemoAdvances::Find(char32_t code) const {
