@@ -121,9 +121,9 @@ bool AddKerningGlyphs(const QByteArray& gpos, std::vector<bool>& glyphs) {
 // A width from the thread's own cache, else from those it shares, else
 // measured and kept in both.
 template <typename Width, typename Measure>
-const Width& Cached(QHash<QString, Width>& own, MemoSharedWidths<Width>* shared,
-                    const QString& text, Measure measure) {
-    if (const auto found = own.constFind(text); found != own.constEnd())
+Width Cached(MemoRunTable<Width>& own, MemoSharedWidths<Width>* shared, const QString& text,
+             Measure measure) {
+    if (const Width* found = own.Find(text))
         return *found;
     std::optional<Width> width;
     if (shared)
@@ -133,7 +133,8 @@ const Width& Cached(QHash<QString, Width>& own, MemoSharedWidths<Width>* shared,
         if (shared)
             shared->Insert(text, *width);
     }
-    return *own.insert(text, *width);
+    own.Insert(text, *width);
+    return *width;
 }
 
 // The least width from low to high on which keeps holds, high when it holds
@@ -373,7 +374,7 @@ int MemoAdvances::MeasureShapedOverhang(const QString& text) const {
     return LeastWidth(advances, advances + overhangBound_, keeps) - advances;
 }
 
-const MemoAdvances::Run& MemoAdvances::Spaced(const QString& text) {
+MemoAdvances::Run MemoAdvances::Spaced(const QString& text) {
     return Cached(runs_, shared_ ? &shared_->runs : nullptr, text,
                   [&] { return MeasureRun(text); });
 }

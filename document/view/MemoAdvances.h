@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/view/MemoRunTable.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <array>
@@ -94,7 +96,7 @@ public:
         int space;
         int nextSpace;
     };
-    const Run& Spaced(const QString& text);
+    Run Spaced(const QString& text);
     // The ink past such a run's advance that the layout counts when a row
     // ends with it, as the layout itself decides; measured once per run, and
     // needed only where the row's end is less than OverhangBound() away.
@@ -176,9 +178,9 @@ private:
     QFont font_;
     std::vector<Face> faces_;
     std::array<std::unique_ptr<Page>, Pages> pages_;
-    QHash<QString, int> shaped_;
-    QHash<QString, Run> runs_;
-    QHash<QString, int> shapedOverhangs_;
+    MemoRunTable<int> shaped_;
+    MemoRunTable<Run> runs_;
+    MemoRunTable<int> shapedOverhangs_;
     Shared* shared_ = nullptr;
     int overhangBound_;
 };
