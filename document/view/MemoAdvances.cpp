@@ -178,8 +178,13 @@ MemoAdvances::Face MemoAdvances::FaceOf(const QRawFont& font) {
     return face;
 }
 
+// The layout counts a row's last ink only where the row would not fit with
+// the font's least right bearing (that of its first face, whatever face the
+// glyph is drawn in): no run puts more past its advance. A pixel to spare.
 MemoAdvances::MemoAdvances(const QFont& font)
-    : MemoAdvances(font, qRound(2 * QFontMetricsF(font).height() * UnitsPerPixel)) {}
+    : MemoAdvances(
+          font, -qRound(std::min<qreal>(0, QFontMetricsF(font).minRightBearing()) * UnitsPerPixel) +
+                    UnitsPerPixel) {}
 
 MemoAdvances::MemoAdvances(const QFont& font, int overhangBound)
     : metrics_(font), font_(font), overhangBound_(overhangBound) {
