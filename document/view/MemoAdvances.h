@@ -6,6 +6,7 @@
 #include <QHash>
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -102,6 +103,25 @@ public:
     // needed only where the row's end is less than OverhangBound() away.
     int ShapedOverhang(const QString& text);
     int OverhangBound() const { return overhangBound_; }
+
+    // The widths of a character whose face is known and never kerns it with
+    // the next one; nullopt for any other. Between two such characters there
+    // is nothing to look up: text of them is summed as it comes.
+    struct Unkerned {
+        int advance;
+        int overhang;
+    };
+    std::optional<Unkerned> UnkernedWidths(char32_t code) const {
+        if (code < Ascii || code >= PageSize * Pages)
+            return std::nullopt;
+        const Page* page = pages_[code / PageSize].get();
+        if (!page)
+            return std::nullopt;
+        const Widths& widths = (*page)[code % PageSize];
+        if (widths.advance == Unknown || widths.face < 0 || widths.kerns)
+            return std::nullopt;
+        return Unkerned{widths.advance, widths.overhang};
+    }
 
     // Whether a character's widths and face are known.
     bool KnowsCharacter(char32_t code) const;

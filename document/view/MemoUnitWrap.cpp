@@ -239,6 +239,27 @@ Cut CutShaped(const Text& text, const Piece& piece) {
     return cut;
 }
 
+// The widths of the piece [start, end) where it is one character that the
+// row sums without a look at its neighbours: drawn alone and unkerned,
+// after such a character (or at the row's start) and before another, so
+// that no kerning joins it to either. Most of CJK text is such.
+std::optional<MemoAdvances::Unkerned> PlainCharacter(const Text& text, const Row& row, int start,
+                                                     int end) {
+    const QString& string = text.string;
+    if (end != start + 1 || end >= string.size())
+        return std::nullopt;
+    const char16_t code = string[start].unicode();
+    const auto widths = text.advances.UnkernedWidths(code);
+    if (!widths || !text.advances.UnkernedWidths(string[end].unicode()))
+        return std::nullopt;
+    if (row.previous != 0 && !(row.runAlone && text.advances.UnkernedWidths(row.previous)))
+        return std::nullopt;
+    constexpr char16_t IdeographsFirst = 0x4E00, IdeographsLast = 0x9FFF;
+    if ((code < IdeographsFirst || code > IdeographsLast) && !DrawnAlone(code))
+        return std::nullopt;
+    return widths;
+}
+
 // Splits the piece that ends at end and begins at start; nullopt when its
 // characters are not all modelled.
 std::optional<Piece> PieceOf(const QString& string, int start, int end, MemoAdvances& advances) {
@@ -288,6 +309,23 @@ MemoUnitRows WrapUnits(QByteArrayView bytes, qsizetype from, bool endsLine, qint
     while (e < ends.size()) {
         if (ends[e] > trusted)
             return rows;
+        if (const auto plain = PlainCharacter(text, row, start, ends[e])) {
+            const qint64 x = row.x + plain->advance;
+            if (x + plain->overhang <= width) {
+                row = {.x = x,
+                       .previous = string[start].unicode(),
+                       .placed = true,
+                       .runStart = start,
+                       .runEnd = ends[e]};
+                start = ends[e++];
+                continue;
+            }
+            if (row.placed) {
+                rows.starts.push_back(display.ByteAt(start));
+                row = {};
+                continue;
+            }
+        }
         const std::optional<Piece> found = PieceOf(string, start, ends[e], advances);
         if (!found)
             return rows;
