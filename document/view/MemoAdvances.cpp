@@ -228,10 +228,19 @@ MemoAdvances::Widths& MemoAdvances::Slot(char32_t code) {
 const MemoAdvances::Widths& MemoAdvances::Other(char32_t code) {
     Widths& widths = Slot(code);
     if (widths.advance == Unknown) {
-        const QString text = TextOf(code);
-        const int advance = MeasureAdvance(code), one = Width(text + u' ');
-        widths.advance = advance;
+        widths.advance = MeasureAdvance(code);
         widths.overhang = MeasureOverhang(code);
+    }
+    return widths;
+}
+
+// Text without spaces (CJK) never needs what they add.
+const MemoAdvances::Widths& MemoAdvances::Spaces(char32_t code) {
+    const int advance = Other(code).advance;
+    Widths& widths = Slot(code);
+    if (widths.spaceAfter == Unknown) {
+        const QString text = TextOf(code);
+        const int one = Width(text + u' ');
         widths.spaceAfter = one - advance;
         widths.nextSpace = Width(text + QStringLiteral("  ")) - one;
     }

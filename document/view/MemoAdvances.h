@@ -79,12 +79,12 @@ public:
     int SpaceAfter(char32_t code) {
         if (code < Ascii)
             return Kerning(code, U' ') + Advance(U' ');
-        return Other(code).spaceAfter;
+        return Spaces(code).spaceAfter;
     }
     int NextSpaceAfter(char32_t code) {
         if (code < Ascii)
             return Kerning(U' ', U' ') + Advance(U' ');
-        return Other(code).nextSpace;
+        return Spaces(code).nextSpace;
     }
 
     // The advance of a run that the layout shapes as a whole (joined letters,
@@ -145,7 +145,7 @@ private:
     struct Widths {
         int advance = Unknown;
         int overhang = 0;
-        int spaceAfter = 0;
+        int spaceAfter = Unknown; // measured once a space follows
         int nextSpace = 0;
         int face = Unmeasured;
         bool kerns = true;
@@ -176,6 +176,7 @@ private:
     const Widths* Find(char32_t code) const;
     void MeasureCharacter(char32_t code);
     const Widths& Other(char32_t code);
+    const Widths& Spaces(char32_t code);
     int OtherKerning(char32_t first, char32_t second);
     bool ApartInFaces(char32_t first, char32_t second) const;
     int FontOf(char32_t code);
