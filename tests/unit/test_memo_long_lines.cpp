@@ -154,8 +154,8 @@ void MemoLongLinesTest::rows_agree_with_the_layout_data() {
     QTest::newRow("mixed scripts")
         << QByteArray("Pero 編集 مرحبا 42 שלום नमस्ते ไทย 😀 {\"k\":[1,2]} ") << 450;
     QTest::newRow("runs of spaces after shaped words")
-        << QByteArray("مرحبا  بالعالمِ   क्षत्रिय  हिन्दी   👨‍👩‍👧  e\xCC\x81  漢字  "
-                      " ")
+        << QByteArray("مرحبا  بالعالمِ   क्षत्रिय  हिन्दी   ") +
+               QByteArray("👨‍👩‍👧  e\xCC\x81  漢字   ")
         << 300;
 }
 
