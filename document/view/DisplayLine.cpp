@@ -21,37 +21,45 @@ QString Hex(uint value) {
 
 } // namespace
 
+// Written in place: a character takes at most one unit of the text for each
+// of its bytes (a placeholder one, four bytes two), and most are ASCII.
 DisplayLine::DisplayLine(QByteArrayView bytes) {
-    text_.reserve(bytes.size());
-    byteAt_.reserve(size_t(bytes.size()) + 1);
-    for (qsizetype pos = 0; pos < bytes.size();) {
+    const qsizetype size = bytes.size();
+    text_.resize(size);
+    byteAt_.resize(size_t(size) + 1);
+    char16_t* units = reinterpret_cast<char16_t*>(text_.data());
+    qsizetype length = 0;
+    const auto put = [&](char16_t unit, qsizetype byte) {
+        units[length] = unit;
+        byteAt_[size_t(length++)] = qint32(byte);
+    };
+    const auto box = [&](QString label, qsizetype byte) {
+        boxes_.push_back({int(length), std::move(label)});
+        put(Placeholder.unicode(), byte);
+    };
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    for (qsizetype pos = 0; pos < size;) {
+        if (data[pos] >= U' ' && data[pos] < Delete) {
+            put(data[pos], pos);
+            ++pos;
+            continue;
+        }
         const DisplayCharset::Step step = DisplayCharset::Decode(bytes, pos);
-        if (!step.valid)
-            AppendBox(Hex(uchar(bytes[pos])), pos);
-        else if (DrawnAsBox(step.code))
-            AppendBox(Hex(uint(step.code)), pos);
-        else
-            Append(step.code, pos);
+        if (!step.valid) {
+            box(Hex(data[pos]), pos);
+        } else if (DrawnAsBox(step.code)) {
+            box(Hex(uint(step.code)), pos);
+        } else if (QChar::requiresSurrogates(step.code)) {
+            put(QChar::highSurrogate(step.code), pos);
+            put(QChar::lowSurrogate(step.code), pos);
+        } else {
+            put(char16_t(step.code), pos);
+        }
         pos += step.length;
     }
-    byteAt_.push_back(qint32(bytes.size()));
-}
-
-void DisplayLine::Append(char32_t code, qsizetype byte) {
-    if (QChar::requiresSurrogates(code)) {
-        text_ += QChar(QChar::highSurrogate(code));
-        text_ += QChar(QChar::lowSurrogate(code));
-        byteAt_.push_back(qint32(byte));
-    } else {
-        text_ += QChar(code);
-    }
-    byteAt_.push_back(qint32(byte));
-}
-
-void DisplayLine::AppendBox(QString label, qsizetype byte) {
-    boxes_.push_back({int(text_.size()), std::move(label)});
-    text_ += Placeholder;
-    byteAt_.push_back(qint32(byte));
+    text_.truncate(length);
+    byteAt_[size_t(length)] = qint32(size);
+    byteAt_.resize(size_t(length) + 1);
 }
 
 std::vector<DisplayLine::Box>::const_iterator DisplayLine::BoxFrom(int index) const {

@@ -30,9 +30,6 @@ public:
     static constexpr QChar Placeholder = QLatin1Char('0');
 
 private:
-    void Append(char32_t code, qsizetype byte);
-    void AppendBox(QString label, qsizetype byte);
-
     QString text_;
     std::vector<qint32> byteAt_;
     std::vector<Box> boxes_;
