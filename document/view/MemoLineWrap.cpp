@@ -39,8 +39,10 @@ constexpr qsizetype EditReach = 16;
 constexpr qsizetype SharedBytes = 4 << 20;
 constexpr qsizetype ManyRows = 1 << 16;
 // How far past an edit new rows may go before they are taken not to meet
-// the rows kept past it (rows of fixed-width text may keep out of step).
-constexpr qsizetype RejoinBytes = 256 * 1024;
+// the rows kept past it. Rows of fixed-width text may keep out of step, and
+// rows of words that start a word apart can take a few hundred kilobytes to
+// fall in step; past this, wrapping the rest on threads costs less.
+constexpr qsizetype RejoinBytes = 1 << 20;
 
 // The line breaker takes back the breaks inside a number where it ends,
 // unless it runs into a sign and then something else: the breaks of a number
