@@ -16,7 +16,7 @@ public:
 
     const Width* Find(QStringView text) const {
         const quint32 hash = HashOf(text);
-        for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+        for (size_t i = Home(hash);; i = (i + 1) & Mask()) {
             const Slot& slot = slots_[i];
             if (slot.hash == Empty)
                 return nullptr;
@@ -55,16 +55,17 @@ private:
         Width width{};
     };
 
-    // Never Empty.
+    // Never Empty; its low bit is left out of the slot it starts from.
     static quint32 HashOf(QStringView text) { return quint32(qHash(text)) | 1; }
     size_t Mask() const { return slots_.size() - 1; }
+    size_t Home(quint32 hash) const { return (hash >> 1) & Mask(); }
     QStringView TextOf(const Slot& slot) const {
         if (slot.length <= InlineUnits)
             return QStringView(slot.text.units, slot.length);
         return QStringView(longTexts_.data() + slot.text.offset, slot.length);
     }
     void Place(const Slot& slot) {
-        size_t i = slot.hash & Mask();
+        size_t i = Home(slot.hash);
         while (slots_[i].hash != Empty)
             i = (i + 1) & Mask();
         slots_[i] = slot;
