@@ -257,7 +257,12 @@ int MemoAdvances::FontOf(char32_t code) {
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
-    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return SetFace(code, layout.glyphRuns());
+}
+
+// The face of the character's glyph runs, and whether it may act on the next
+// glyph.
+int MemoAdvances::SetFace(char32_t code, const QList<QGlyphRun>& runs) {
     int face = NoFace;
     bool kerns = true;
     if (runs.size() == 1) {
@@ -277,6 +282,53 @@ int MemoAdvances::FontOf(char32_t code) {
     slot.face = face;
     slot.kerns = kerns;
     return face;
+}
+
+// Letters, digits, punctuation and symbols take their face whatever stands
+// around them (a mark takes its base's): many are found in one layout, each
+// after a space, each glyph read back on its own.
+void MemoAdvances::FindFaces(std::span<const char32_t> codes) {
+    constexpr size_t Batch = 256;
+    const auto alone = [](char32_t code) {
+        switch (QChar::category(code)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            return false;
+        default:
+            return !QChar::isSpace(code);
+        }
+    };
+    std::vector<char32_t> batch;
+    std::vector<int> at;
+    for (size_t next = 0; next < codes.size();) {
+        batch.clear();
+        at.clear();
+        QString text;
+        for (; next < codes.size() && batch.size() < Batch; ++next) {
+            if (!alone(codes[next])) {
+                FontOf(codes[next]);
+                continue;
+            }
+            text += u' ';
+            at.push_back(int(text.size()));
+            text += TextOf(codes[next]);
+            batch.push_back(codes[next]);
+        }
+        QTextLayout layout(text, font_);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const int length = QChar::requiresSurrogates(batch[i]) ? 2 : 1;
+            SetFace(batch[i], line.glyphRuns(at[i], length));
+        }
+    }
 }
 
 int MemoAdvances::KnownFace(const QString& name) const {
@@ -445,11 +497,14 @@ void MemoAdvances::MeasureCharacters(std::span<const char32_t> codes) {
         MemoAdvances own(ThreadFont(font_));
         Share& share = shares[part];
         const qsizetype size = qsizetype(unknown.size());
-        for (auto i = size_t(PartBound(size, part, parts));
-             i < size_t(PartBound(size, part + 1, parts)); ++i) {
-            own.MeasureCharacter(unknown[i]);
-            share.widths.emplace_back(unknown[i], *own.Find(unknown[i]));
-        }
+        const auto first = size_t(PartBound(size, part, parts));
+        const auto end = size_t(PartBound(size, part + 1, parts));
+        const std::span<const char32_t> mine(unknown.data() + first, end - first);
+        for (const char32_t code : mine)
+            own.Other(code);
+        own.FindFaces(mine);
+        for (const char32_t code : mine)
+            share.widths.emplace_back(code, *own.Find(code));
         share.faces = own.faces_;
     });
     for (const Share& share : shares) {

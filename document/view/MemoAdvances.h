@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+class QGlyphRun;
 class QRawFont;
 
 // Widths of characters in the text area's font, in the units the text
@@ -180,6 +181,8 @@ private:
     int OtherKerning(char32_t first, char32_t second);
     bool ApartInFaces(char32_t first, char32_t second) const;
     int FontOf(char32_t code);
+    int SetFace(char32_t code, const QList<QGlyphRun>& runs);
+    void FindFaces(std::span<const char32_t> codes);
 
     QFontMetricsF metrics_;
     std::array<int, Ascii> asciiAdvances_;
