@@ -470,9 +470,10 @@ bool MemoAdvances::KnowsCharacter(char32_t code) const {
     return widths && widths->advance != Unknown && widths->face != Unmeasured;
 }
 
-void MemoAdvances::MeasureCharacter(char32_t code) {
-    Other(code);
-    FontOf(code);
+void MemoAdvances::MeasureHere(std::span<const char32_t> codes) {
+    for (const char32_t code : codes)
+        Other(code);
+    FindFaces(codes);
 }
 
 void MemoAdvances::MeasureCharacters(std::span<const char32_t> codes) {
@@ -484,8 +485,7 @@ void MemoAdvances::MeasureCharacters(std::span<const char32_t> codes) {
                  [&](char32_t code) { return code >= Ascii && !KnowsCharacter(code); });
     const size_t parts = ParallelParts(qsizetype(unknown.size()), MinimumShare);
     if (parts < 2) {
-        for (const char32_t code : unknown)
-            MeasureCharacter(code);
+        MeasureHere(unknown);
         return;
     }
     struct Share {
@@ -500,9 +500,7 @@ void MemoAdvances::MeasureCharacters(std::span<const char32_t> codes) {
         const auto first = size_t(PartBound(size, part, parts));
         const auto end = size_t(PartBound(size, part + 1, parts));
         const std::span<const char32_t> mine(unknown.data() + first, end - first);
-        for (const char32_t code : mine)
-            own.Other(code);
-        own.FindFaces(mine);
+        own.MeasureHere(mine);
         for (const char32_t code : mine)
             share.widths.emplace_back(code, *own.Find(code));
         share.faces = own.faces_;

@@ -175,7 +175,8 @@ private:
     int MeasureKerning(char32_t first, char32_t second);
     Widths& Slot(char32_t code);
     const Widths* Find(char32_t code) const;
-    void MeasureCharacter(char32_t code);
+    // Widths and faces of characters not known yet, on this thread.
+    void MeasureHere(std::span<const char32_t> codes);
     const Widths& Other(char32_t code);
     const Widths& Spaces(char32_t code);
     int OtherKerning(char32_t first, char32_t second);
