@@ -197,13 +197,10 @@ QByteArray Joined(const std::vector<QByteArray>& words) {
     return text;
 }
 
-// One megabyte or so of whole lines (or words) of the shape, repeated to fill
-// the file.
+// One megabyte or so of whole lines (or words) of a shape that has no
+// words of its own, repeated to fill the file.
 QByteArray Block(FileShape shape) {
     Random random(1);
-    if (const LineWords words = WordsOf(shape); !words.words.empty()) {
-        return Joined(words.words);
-    }
     if (shape == FileShape::OneLine) {
         return Words(random, BlockBytes) + ' ';
     }
@@ -239,7 +236,7 @@ qint64 WholePart(const QByteArray& block, qint64 limit, FileShape shape) {
 
 bool WriteBenchFile(const QString& path, qint64 size, FileShape shape) {
     LineWords words = WordsOf(shape);
-    QByteArray block = Block(shape);
+    QByteArray block = words.words.empty() ? Block(shape) : Joined(words.words);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(QFile::encodeName(path).constData(), "wb"), std::fclose);
     if (!file) {

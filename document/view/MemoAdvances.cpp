@@ -320,6 +320,8 @@ void MemoAdvances::FindFaces(std::span<const char32_t> codes) {
             text += TextOf(codes[next]);
             batch.push_back(codes[next]);
         }
+        if (batch.empty())
+            continue;
         QTextLayout layout(text, font_);
         layout.beginLayout();
         const QTextLine line = layout.createLine();
@@ -457,12 +459,10 @@ MemoAdvances::Run MemoAdvances::MeasureRun(const QString& text) {
 }
 
 const MemoAdvances::Widths* MemoAdvances::Find(char32_t code) const {
-    if (code >= PageSize * Pages) {
-        const auto found = others_.constFind(code);
-        return found == others_.constEnd() ? nullptr : &*found;
-    }
-    const std::unique_ptr<Page>& page = pages_[code / PageSize];
-    return page ? &(*page)[code % PageSize] : nullptr;
+    if (code < PageSize * Pages)
+        return InPages(code);
+    const auto found = others_.constFind(code);
+    return found == others_.constEnd() ? nullptr : &*found;
 }
 
 bool MemoAdvances::KnowsCharacter(char32_t code) const {

@@ -113,15 +113,10 @@ public:
         int overhang;
     };
     std::optional<Unkerned> UnkernedWidths(char32_t code) const {
-        if (code < Ascii || code >= PageSize * Pages)
+        const Widths* widths = code < Ascii ? nullptr : InPages(code);
+        if (!widths || widths->advance == Unknown || widths->face < 0 || widths->kerns)
             return std::nullopt;
-        const Page* page = pages_[code / PageSize].get();
-        if (!page)
-            return std::nullopt;
-        const Widths& widths = (*page)[code % PageSize];
-        if (widths.advance == Unknown || widths.face < 0 || widths.kerns)
-            return std::nullopt;
-        return Unkerned{widths.advance, widths.overhang};
+        return Unkerned{widths->advance, widths->overhang};
     }
 
     // Whether a character's widths and face are known.
@@ -175,6 +170,13 @@ private:
     int MeasureKerning(char32_t first, char32_t second);
     Widths& Slot(char32_t code);
     const Widths* Find(char32_t code) const;
+    // A character of the BMP in its page, if that page is there.
+    const Widths* InPages(char32_t code) const {
+        if (code >= PageSize * Pages)
+            return nullptr;
+        const Page* page = pages_[code / PageSize].get();
+        return page ? &(*page)[code % PageSize] : nullptr;
+    }
     // Widths and faces of characters not known yet, on this thread.
     void MeasureHere(std::span<const char32_t> codes);
     const Widths& Other(char32_t code);

@@ -254,8 +254,7 @@ std::optional<MemoAdvances::Unkerned> PlainCharacter(const Text& text, const Row
         return std::nullopt;
     if (row.previous != 0 && !(row.runAlone && text.advances.UnkernedWidths(row.previous)))
         return std::nullopt;
-    constexpr char16_t IdeographsFirst = 0x4E00, IdeographsLast = 0x9FFF;
-    if ((code < IdeographsFirst || code > IdeographsLast) && !DrawnAlone(code))
+    if (!DrawnAlone(code))
         return std::nullopt;
     return widths;
 }
