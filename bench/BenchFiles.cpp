@@ -184,9 +184,12 @@ LineWords WordsOf(FileShape shape) {
         return {Vocabulary(random, DevanagariWord, " "), true};
     case FileShape::MixedLine:
         return {Vocabulary(random, MixedWord, " "), true};
-    default:
-        return {};
+    case FileShape::OneLine:
+    case FileShape::CrLfLines:
+    case FileShape::LfLines:
+        break;
     }
+    return {};
 }
 
 QByteArray Joined(const std::vector<QByteArray>& words) {

@@ -236,9 +236,9 @@ const MemoAdvances::Widths& MemoAdvances::Other(char32_t code) {
 
 // Text without spaces (CJK) never needs what they add.
 const MemoAdvances::Widths& MemoAdvances::Spaces(char32_t code) {
-    const int advance = Other(code).advance;
     Widths& widths = Slot(code);
     if (widths.spaceAfter == Unknown) {
+        const int advance = Other(code).advance;
         const QString text = TextOf(code);
         const int one = Width(text + u' ');
         widths.spaceAfter = one - advance;
